@@ -1,0 +1,69 @@
+#include "engine/my_string.h"
+
+#include <algorithm>
+#include <cwctype>
+
+namespace {
+constexpr std::wstring_view kHexDigits = L"0123456789ABCDEF";
+constexpr std::size_t kMaxPart = 260;
+}  // namespace
+
+std::wstring& CMyString::ReplaceAll(std::wstring& text, std::wstring_view find,
+                                    std::wstring_view replacement) const {
+  if (find.empty()) return text;
+  std::size_t pos = text.find(find);
+  if (pos == std::wstring::npos) return text;
+  std::wstring result;
+  result.reserve(text.size() + replacement.size());
+  std::size_t from = 0;
+  for (; pos != std::wstring::npos; pos = text.find(find, from)) {
+    result.append(text, from, pos - from);
+    result.append(replacement);
+    from = pos + find.size();
+  }
+  result.append(text, from, std::wstring::npos);
+  text.swap(result);
+  return text;
+}
+
+std::wstring* CMyString::TextBetween(std::wstring& out, std::wstring_view text,
+                                     const wchar_t* first, const wchar_t* second) const {
+  if (!first || !second) return nullptr;
+  std::size_t at = text.find(first);
+  if (at == std::wstring_view::npos) return nullptr;
+  // Skips the separator that follows a folder path.
+  std::size_t start = at + std::wstring_view(first).size() + 1;
+  if (start > text.size()) return nullptr;
+  std::size_t end = text.find(second, start);
+  if (end == std::wstring_view::npos) return nullptr;
+  std::size_t n = end - start;
+  if (n > 0 && n < kMaxPart) out.assign(text.substr(start, n));
+  return &out;
+}
+
+double CMyString::HexToNumber(std::wstring_view text) const {
+  double result = 0;
+  for (wchar_t c : text) {
+    if (c >= L'a' && c <= L'z') c = c - L'a' + L'A';
+    std::size_t digit = kHexDigits.find(c);
+    if (digit == std::wstring_view::npos) return 0;
+    result = result * 16 + static_cast<double>(digit);
+  }
+  return result;
+}
+
+std::wstring& CMyString::ToUpper(std::wstring& text) const {
+  for (wchar_t& c : text)
+    if (std::iswlower(static_cast<wint_t>(c))) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+  return text;
+}
+
+std::wstring& TrimLeadingSpaces(std::wstring& text) {
+  text.erase(0, std::min(text.find_first_not_of(L' '), text.size()));
+  return text;
+}
+
+std::wstring& RemoveSpaces(std::wstring& text) {
+  text.erase(std::remove(text.begin(), text.end(), L' '), text.end());
+  return text;
+}

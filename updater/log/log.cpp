@@ -1,0 +1,104 @@
+#include "log/log.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <string_view>
+
+#include "log/wide_format.h"
+#include "platform/text_convert.h"
+
+LogSettings logSettings;
+
+namespace {
+
+constexpr std::wstring_view kSeparators = L" ,;\t\n\r";
+
+wchar_t FoldAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? c - L'a' + L'A' : c; }
+
+bool Occurs(std::wstring_view needle, std::wstring_view text) {
+  if (needle.empty()) return true;
+  if (needle.size() > text.size()) return false;
+  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < needle.size() && FoldAscii(text[i + k]) == FoldAscii(needle[k])) ++k;
+    if (k == needle.size()) return true;
+  }
+  return false;
+}
+
+void WriteUtf8(std::FILE* stream, const std::wstring& line) {
+  std::string bytes = platform::WideToUtf8(line);
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  std::fflush(stream);
+}
+
+// The file log holds UTF-16LE code units, the same bytes on every platform.
+void WriteUtf16Le(std::FILE* stream, const std::wstring& line) {
+  std::u16string units = platform::WideToUtf16(line);
+  std::string bytes;
+  bytes.reserve(units.size() * 2);
+  for (char16_t u : units) {
+    bytes.push_back(static_cast<char>(u & 0xFF));
+    bytes.push_back(static_cast<char>(u >> 8));
+  }
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+bool MatchFilter(const wchar_t* expression, const wchar_t* text) {
+  std::wstring_view expr = expression ? expression : L"";
+  std::wstring_view subject = text ? text : L"";
+  bool result = false;
+  std::size_t pos = 0;
+  while (pos < expr.size()) {
+    pos = expr.find_first_not_of(kSeparators, pos);
+    if (pos == std::wstring_view::npos) break;
+    std::size_t end = expr.find_first_of(kSeparators, pos);
+    if (end == std::wstring_view::npos) end = expr.size();
+    std::wstring_view word = expr.substr(pos, end - pos);
+    pos = end;
+    if (word.front() == L'+') {
+      if (!Occurs(word.substr(1), subject)) return false;
+      result = true;
+    } else if (word.front() == L'-') {
+      if (Occurs(word.substr(1), subject)) return false;
+    } else if (!result && Occurs(word, subject)) {
+      result = true;
+    }
+  }
+  return result;
+}
+
+void LogMessage(std::uint32_t threadId, const wchar_t* sourceTag, std::uint32_t levelBits,
+                const wchar_t* format, ...) {
+  const LogSettings& s = logSettings;
+  if ((levelBits & s.levelMask) == 0) return;
+  const wchar_t* tag = sourceTag ? sourceTag : L"";
+  if (s.sourceFilter && *s.sourceFilter) {
+    const wchar_t* name = std::wcsrchr(tag, L'\\');
+    if (!MatchFilter(s.sourceFilter, name ? name + 1 : tag)) return;
+  }
+
+  std::wstring line = FormatWide(L"[%s]:[%x] --- ", tag, threadId);
+  const std::size_t prefixLength = line.size();
+  va_list args;
+  va_start(args, format);
+  AppendFormatV(line, format, args);
+  va_end(args);
+  if (line.size() > LOG_LINE_UNITS - 2) line.resize(LOG_LINE_UNITS - 2);
+  line.push_back(L'\n');
+
+  if (s.textFilter && *s.textFilter &&
+      !MatchFilter(s.textFilter, line.c_str() + std::min(prefixLength, line.size() - 1)))
+    return;
+
+  if (s.outputFlags & LOG_TO_CONSOLE) WriteUtf8(stdout, line);
+  if ((s.outputFlags & LOG_TO_FILE) && s.logFile) WriteUtf16Le(s.logFile, line);
+  // No debugger channel here: standard error is where such output is read.
+  if (s.outputFlags & LOG_TO_DEBUGGER) WriteUtf8(stderr, line);
+}

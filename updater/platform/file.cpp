@@ -1,0 +1,97 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/text_convert.h"
+
+namespace platform {
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+File File::Open(const std::wstring& path, Mode mode, unsigned permissions) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case Mode::Read: flags |= O_RDONLY; break;
+    case Mode::ReadWrite: flags |= O_RDWR; break;
+    case Mode::CreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+  }
+  if (path.empty()) return File();
+  int fd;
+  do {
+    fd = ::open(WideToUtf8(path).c_str(), flags, permissions);
+  } while (fd < 0 && errno == EINTR);
+  return File(fd);
+}
+
+bool File::IsSeekable() const {
+  struct stat st;
+  return fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+long long File::Read(void* buffer, std::size_t size) {
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+std::size_t File::Write(const void* buffer, std::size_t size) {
+  const char* p = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd_, p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+bool File::Seek(std::int64_t offset) { return ::lseek(fd_, offset, SEEK_SET) == offset; }
+
+bool File::SeekToEnd() { return ::lseek(fd_, 0, SEEK_END) >= 0; }
+
+std::int64_t File::Tell() const { return ::lseek(fd_, 0, SEEK_CUR); }
+
+std::int64_t File::Size() const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return st.st_size;
+}
+
+bool File::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+bool File::SetPermissions(unsigned permissions) {
+  return fd_ >= 0 && ::fchmod(fd_, permissions) == 0;
+}
+
+unsigned File::Permissions() const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+bool File::Close() {
+  if (fd_ < 0) return true;
+  int r = ::close(std::exchange(fd_, -1));
+  return r == 0 || errno == EINTR;
+}
+
+}  // namespace platform

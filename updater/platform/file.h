@@ -1,0 +1,51 @@
+// An open file: the seam through which the updater reads and writes bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class File {
+ public:
+  enum class Mode {
+    Read,            // existing file, read only
+    ReadWrite,       // existing file, not truncated
+    CreateTruncate,  // created or truncated, read and write ("wb+")
+    CreateNew,       // created, fails when the name exists
+  };
+
+  File() = default;
+  explicit File(int fd) : fd_(fd) {}
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // `permissions` applies to files this call creates.
+  static File Open(const std::wstring& path, Mode mode, unsigned permissions = 0644);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  bool IsSeekable() const;
+
+  // Bytes read, 0 at the end, -1 on error; interrupted calls are retried.
+  long long Read(void* buffer, std::size_t size);
+  // Writes everything; returns the bytes written, fewer only on an error.
+  std::size_t Write(const void* buffer, std::size_t size);
+  bool Seek(std::int64_t offset);  // from the start
+  bool SeekToEnd();
+  std::int64_t Tell() const;
+  std::int64_t Size() const;  // -1 when unknown
+  bool Sync();                // data on disk
+  bool SetPermissions(unsigned permissions);
+  unsigned Permissions() const;
+  bool Close();  // false when the close reports a delayed write error
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace platform

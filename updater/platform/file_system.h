@@ -1,0 +1,35 @@
+// Thin file-system helpers: no policy, just the calls the updater needs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A file or a folder (or anything else) stands at `path`. Links are not followed.
+bool PathExists(const std::wstring& path);
+bool IsDirectory(const std::wstring& path);
+bool IsReadable(const std::wstring& path);
+bool DeleteFile(const std::wstring& path);
+bool RemoveFolder(const std::wstring& path);  // empty folders only
+// Creates the folder and every missing parent; true when it exists afterwards.
+bool CreateFolderChain(const std::wstring& path);
+// Replaces `to` when it exists.
+bool RenameFile(const std::wstring& from, const std::wstring& to);
+std::optional<std::uint64_t> FileSize(const std::wstring& path);
+// Gives the owner write permission (the read-only attribute cleared).
+bool MakeWritable(const std::wstring& path);
+
+struct FolderEntry {
+  std::wstring name;
+  bool isDirectory = false;  // a link to a folder is not a directory here
+  std::uint64_t size = 0;
+};
+// Every entry but "." and ".."; nothing when the folder cannot be listed.
+std::optional<std::vector<FolderEntry>> ListFolder(const std::wstring& path);
+
+std::wstring CurrentFolder();
+
+}  // namespace platform

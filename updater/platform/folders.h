@@ -1,0 +1,14 @@
+// Where the well-known folders of the user and the system are.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The user's documents folder; the empty text when none can be had.
+std::wstring DocumentsFolder();
+
+// The folder of shared system components.
+std::wstring SystemFolder();
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+// Stands for a named, process-wide mutex: the first holder keeps it until it ends.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+enum class InstanceLock { Acquired, AlreadyExists, Failed };
+
+// Holds the lock named `name` for the rest of the process's life.
+InstanceLock AcquireSingleInstance(const std::wstring& name);
+
+// Where the lock file for `name` lives.
+std::wstring SingleInstanceLockPath(const std::wstring& name);
+
+}  // namespace platform
