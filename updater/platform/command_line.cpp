@@ -1,0 +1,51 @@
+#include "platform/command_line.h"
+
+namespace platform {
+
+std::vector<std::wstring> SplitCommandLine(std::wstring_view text) {
+  std::vector<std::wstring> args;
+  std::wstring current;
+  bool inArgument = false;
+  bool quoted = false;
+  size_t i = 0;
+  while (i < text.size()) {
+    wchar_t c = text[i];
+    if (!quoted && (c == L' ' || c == L'\t')) {
+      if (inArgument) args.push_back(std::move(current)), current.clear();
+      inArgument = false;
+      ++i;
+      continue;
+    }
+    inArgument = true;
+    if (c == L'\\') {
+      size_t run = 0;
+      while (i < text.size() && text[i] == L'\\') ++run, ++i;
+      if (i < text.size() && text[i] == L'"') {
+        current.append(run / 2, L'\\');
+        if (run % 2 == 1) {
+          current.push_back(L'"');
+          ++i;
+        }
+      } else {
+        current.append(run, L'\\');
+      }
+      continue;
+    }
+    if (c == L'"') {
+      if (quoted && i + 1 < text.size() && text[i + 1] == L'"') {
+        current.push_back(L'"');
+        i += 2;
+        continue;
+      }
+      quoted = !quoted;
+      ++i;
+      continue;
+    }
+    current.push_back(c);
+    ++i;
+  }
+  if (inArgument) args.push_back(std::move(current));
+  return args;
+}
+
+}  // namespace platform

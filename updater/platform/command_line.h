@@ -1,0 +1,17 @@
+// Splits a parameter text into arguments by the Windows command-line rules,
+// so that manifests written for that platform mean the same here.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Blanks (space, tab) separate arguments outside quotes. A run of 2n
+// backslashes before a quote gives n backslashes and the quote opens or closes
+// quoting; 2n+1 backslashes give n backslashes and a literal quote. Other
+// backslashes are literal. Inside quotes, "" gives a literal quote.
+std::vector<std::wstring> SplitCommandLine(std::wstring_view text);
+
+}  // namespace platform

@@ -1,0 +1,82 @@
+#include "platform/processes.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <memory>
+
+#include "platform/text_convert.h"
+#include "platform/thread.h"
+
+namespace platform {
+namespace {
+
+// The file name of /proc/PID/exe, or the kernel's short name when the link
+// cannot be read (another user's process, a kernel thread).
+std::wstring ImageName(const std::string& pid) {
+  char target[4096];
+  ssize_t n = readlink(("/proc/" + pid + "/exe").c_str(), target, sizeof target - 1);
+  if (n > 0) {
+    std::string path(target, static_cast<size_t>(n));
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.ends_with(deleted))
+      path.resize(path.size() - deleted.size());
+    return Utf8ToWide(path.substr(path.rfind('/') + 1));
+  }
+  std::ifstream comm("/proc/" + pid + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return Utf8ToWide(name);
+}
+
+bool EqualsIgnoringAsciiCase(const std::wstring& a, const std::wstring& b) {
+  auto fold = [](wchar_t c) { return (c >= L'a' && c <= L'z') ? c - L'a' + L'A' : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](wchar_t x, wchar_t y) { return fold(x) == fold(y); });
+}
+
+bool Alive(int pid) {
+  if (kill(pid, 0) != 0) return errno == EPERM;
+  // A killed child of ours stays a zombie until reaped; it runs no more.
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
+}
+
+}  // namespace
+
+std::vector<ProcessEntry> ListProcesses() {
+  std::vector<ProcessEntry> processes;
+  std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
+  if (!proc) return processes;
+  while (dirent* e = readdir(proc.get())) {
+    std::string name = e->d_name;
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    std::wstring image = ImageName(name);
+    if (image.empty()) continue;  // the process ended while we looked
+    processes.push_back({std::stoi(name), std::move(image)});
+  }
+  std::sort(processes.begin(), processes.end(), [](auto& a, auto& b) { return a.pid < b.pid; });
+  return processes;
+}
+
+void KillProcessesByImageName(const std::wstring& imageName, unsigned waitMilliseconds) {
+  std::vector<int> victims;
+  for (const ProcessEntry& p : ListProcesses())
+    if (p.pid != getpid() && EqualsIgnoringAsciiCase(p.imageName, imageName)) victims.push_back(p.pid);
+  for (int pid : victims) kill(pid, SIGKILL);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  while (std::any_of(victims.begin(), victims.end(), Alive) &&
+         std::chrono::steady_clock::now() < deadline)
+    SleepMilliseconds(10);
+}
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+// Starting programs and documents (what ShellExecuteExW does on Windows).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/os_version.h"
+
+namespace platform {
+
+// "runas" when elevation applies (a program, on a workstation of major version
+// 6 or later), else "open". Both start the same way here.
+std::wstring ChooseVerb(const OsVersion& version, bool isProgram);
+
+struct StartRequest {
+  std::wstring verb;        // recorded only; both verbs start alike here
+  std::wstring file;
+  std::wstring parameters;  // split by the Windows command-line rules
+  std::wstring directory;   // starting folder; empty keeps ours
+};
+
+// An executable file is started directly with its arguments; any other file
+// is handed to xdg-open. Gives the process id, or nothing when nothing started.
+std::optional<int> StartProgram(const StartRequest& request);
+
+// Waits without a time limit until the process has ended.
+void WaitForProgram(int pid);
+
+// The first executable file named `name` in the folders of $PATH.
+std::optional<std::wstring> FindOnPath(const std::wstring& name);
+
+}  // namespace platform
