@@ -1,5 +1,10 @@
 #include "test_support.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +53,29 @@ std::optional<std::string> ReadFile(const std::string& path) {
 }
 
 std::wstring W(const std::string& utf8) { return platform::Utf8ToWide(utf8); }
+
+int StartNamedProcess(const std::string& folder, const std::string& name) {
+  std::string path = folder + "/" + name;
+  std::filesystem::copy_file("/bin/sleep", path, std::filesystem::copy_options::overwrite_existing);
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(path.c_str(), path.c_str(), "60", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+  for (int i = 0; i < 500; ++i) {  // until exec has happened
+    char target[PATH_MAX];
+    ssize_t n = readlink(exe.c_str(), target, sizeof target);
+    if (n > 0 && std::string(target, static_cast<size_t>(n)) == path) break;
+    usleep(10000);
+  }
+  return pid;
+}
+
+void StopProcess(int pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
     : name_(std::move(name)) {

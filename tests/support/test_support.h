@@ -27,6 +27,12 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::optional<std::string> ReadFile(const std::string& path);
 std::wstring W(const std::string& utf8);
 
+// Starts a copy of sleep(1) named `name` in `folder` (its image name is then
+// `name`), waits until it runs, and gives its process id.
+int StartNamedProcess(const std::string& folder, const std::string& name);
+// Kills and reaps a process started by StartNamedProcess.
+void StopProcess(int pid);
+
 // Sets (or, with nullopt, unsets) an environment variable for the life of the object.
 class ScopedEnv {
  public:

@@ -40,14 +40,18 @@ bool EqualsIgnoringAsciiCase(const std::wstring& a, const std::wstring& b) {
          std::equal(a.begin(), a.end(), b.begin(), [&](wchar_t x, wchar_t y) { return fold(x) == fold(y); });
 }
 
-bool Alive(int pid) {
-  if (kill(pid, 0) != 0) return errno == EPERM;
-  // A killed child of ours stays a zombie until reaped; it runs no more.
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// A process that has ended but is not yet reaped by its parent runs no more.
+bool IsZombie(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
   std::string line;
   std::getline(stat, line);
   size_t close = line.rfind(')');
-  return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+bool Alive(int pid) {
+  if (kill(pid, 0) != 0) return errno == EPERM;
+  return !IsZombie(std::to_string(pid));
 }
 
 }  // namespace
@@ -60,6 +64,7 @@ std::vector<ProcessEntry> ListProcesses() {
     std::string name = e->d_name;
     if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
       continue;
+    if (IsZombie(name)) continue;
     std::wstring image = ImageName(name);
     if (image.empty()) continue;  // the process ended while we looked
     processes.push_back({std::stoi(name), std::move(image)});

@@ -6,31 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "test_support.h"
 
 namespace platform {
 namespace {
-
-// A copy of sleep(1) under another name, so that its image name is that name.
-int StartNamed(const testsupport::TempDir& dir, const std::string& name) {
-  std::filesystem::copy_file("/bin/sleep", dir.Path(name),
-                             std::filesystem::copy_options::overwrite_existing);
-  std::string path = dir.Path(name);
-  pid_t pid = fork();
-  if (pid == 0) {
-    execl(path.c_str(), path.c_str(), "30", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  for (int i = 0; i < 200; ++i) {  // until exec has happened
-    auto list = ListProcesses();
-    if (std::any_of(list.begin(), list.end(), [&](auto& p) { return p.pid == pid && p.imageName == testsupport::W(name); }))
-      break;
-    usleep(10000);
-  }
-  return pid;
-}
 
 bool Running(int pid) {
   auto list = ListProcesses();
@@ -49,17 +29,14 @@ TEST(Processes, ListsOurselves) {
 TEST(Processes, KillsEveryProcessOfTheImageNameInAnyCase) {
   testsupport::TempDir dir;
   testsupport::TempDir other;
-  int a = StartNamed(dir, "lumora(x32).exe");
-  int b = StartNamed(other, "Lumora(X32).EXE");
-  int keep = StartNamed(dir, "lumora.exe");
+  int a = testsupport::StartNamedProcess(dir.path(), "lumora(x32).exe");
+  int b = testsupport::StartNamedProcess(other.path(), "Lumora(X32).EXE");
+  int keep = testsupport::StartNamedProcess(dir.path(), "lumora.exe");
   KillProcessesByImageName(L"LUMORA(X32).EXE", 5000);
   EXPECT_FALSE(Running(a));
   EXPECT_FALSE(Running(b));
   EXPECT_TRUE(Running(keep));
-  kill(keep, SIGKILL);
-  waitpid(keep, nullptr, 0);
-  waitpid(a, nullptr, 0);
-  waitpid(b, nullptr, 0);
+  for (int pid : {keep, a, b}) testsupport::StopProcess(pid);
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#include "shell/directory_removal.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file_system.h"
+#include "test_support.h"
+
+namespace {
+
+using platform::CreateFolderChain;
+using platform::PathExists;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+TEST(DirectoryRemoval, MissingFolderGivesFalse) {
+  TempDir dir;
+  EXPECT_FALSE(DeleteDirectoryTree(dir.WPath("missing")));
+  WriteFile(dir.Path("file"), "x");
+  EXPECT_FALSE(DeleteDirectoryTree(dir.WPath("file")));
+  EXPECT_TRUE(PathExists(dir.WPath("file")));
+}
+
+TEST(DirectoryRemoval, RemovesNestedReadOnlyContent) {
+  TempDir dir;
+  ASSERT_TRUE(CreateFolderChain(dir.WPath("work/a/b/c")));
+  WriteFile(dir.Path("work/top.acm"), "1");
+  WriteFile(dir.Path("work/a/b/c/deep.dll"), "2");
+  WriteFile(dir.Path("work/a/ro.txt"), "3");
+  chmod(dir.Path("work/a/ro.txt").c_str(), 0444);
+  chmod(dir.Path("work/a/b").c_str(), 0555);
+  EXPECT_TRUE(DeleteDirectoryTree(dir.WPath("work")));
+  EXPECT_FALSE(PathExists(dir.WPath("work")));
+}
+
+TEST(DirectoryRemoval, DotNamesStayWithEveryFolderAboveThem) {
+  TempDir dir;
+  ASSERT_TRUE(CreateFolderChain(dir.WPath("work/keep/inner")));
+  ASSERT_TRUE(CreateFolderChain(dir.WPath("work/gone")));
+  WriteFile(dir.Path("work/keep/inner/.hidden"), "h");
+  WriteFile(dir.Path("work/keep/x"), "x");
+  WriteFile(dir.Path("work/gone/y"), "y");
+  EXPECT_TRUE(DeleteDirectoryTree(dir.WPath("work")));
+  EXPECT_TRUE(PathExists(dir.WPath("work/keep/inner/.hidden")));
+  EXPECT_FALSE(PathExists(dir.WPath("work/keep/x")));
+  EXPECT_FALSE(PathExists(dir.WPath("work/gone")));
+}
+
+TEST(DirectoryRemoval, ALinkToAFolderIsRemovedAsALink) {
+  TempDir dir;
+  ASSERT_TRUE(CreateFolderChain(dir.WPath("outside")));
+  WriteFile(dir.Path("outside/precious"), "p");
+  ASSERT_TRUE(CreateFolderChain(dir.WPath("work")));
+  ASSERT_EQ(symlink(dir.Path("outside").c_str(), dir.Path("work/link").c_str()), 0);
+  EXPECT_TRUE(DeleteDirectoryTree(dir.WPath("work")));
+  EXPECT_FALSE(PathExists(dir.WPath("work")));
+  EXPECT_TRUE(PathExists(dir.WPath("outside/precious")));
+}
+
+TEST(DirectoryRemoval, TrailingSeparatorIsNotDoubled) {
+  TempDir dir;
+  ASSERT_TRUE(CreateFolderChain(dir.WPath("work/sub")));
+  WriteFile(dir.Path("work/sub/f"), "f");
+  EXPECT_TRUE(DeleteDirectoryContents(dir.WPath("work/")));
+  EXPECT_FALSE(PathExists(dir.WPath("work")));
+}
+
+}  // namespace
