@@ -187,6 +187,8 @@ const Scenario kScenarios[] = {
       {.op = Op::Run, .name = "a ", .result = -1}}},
 };
 
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.title; }
+
 class HookScenario : public HookTest, public ::testing::WithParamInterface<Scenario> {};
 
 TEST_P(HookScenario, ResultsAndCalls) {
@@ -279,6 +281,8 @@ const RemovalCase kRemovalCases[] = {
     // D gets the id C had; the second removal must find D, not C again.
     {"ReplaceLaterThenRemove", {"-3", "+D", "-3"}, "A,B", "A,B", 3},
 };
+
+void PrintTo(const RemovalCase& removal, std::ostream* out) { *out << removal.title; }
 
 class HookRemovalDuringRun : public HookTest, public ::testing::WithParamInterface<RemovalCase> {};
 
