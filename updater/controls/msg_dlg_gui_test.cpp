@@ -1,0 +1,100 @@
+// The prompt in a real X window (a private Xvfb), saved as a screenshot for people to look at.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+#include "controls/msg_dlg.h"
+#include "controls/test_pixels.h"
+#include "qt_test_app.h"
+#include "resources/resource.h"
+
+namespace {
+
+using testpixels::At;
+
+// Starts Xvfb on the first display number that is free and stops it at the end.
+class PrivateXServer {
+ public:
+  PrivateXServer() {
+    for (int number = 90 + static_cast<int>(QCoreApplication::applicationPid() % 50); number < 200; ++number) {
+      QString name = QString(":%1").arg(number);
+      if (QFileInfo::exists(QString("/tmp/.X%1-lock").arg(number)) ||
+          QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(number))) {
+        continue;
+      }
+      server_.start("Xvfb", {name, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+      if (!server_.waitForStarted(5000)) return;
+      for (int i = 0; i < 100 && server_.state() == QProcess::Running; ++i) {
+        if (QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(number))) {
+          display_ = name.toStdString();
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      server_.kill();
+      server_.waitForFinished(2000);
+    }
+  }
+  ~PrivateXServer() {
+    if (server_.state() == QProcess::NotRunning) return;
+    server_.terminate();
+    if (!server_.waitForFinished(5000)) server_.kill();
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  QProcess server_;
+  std::string display_;
+};
+
+TEST(CMsgDlgOnScreen, PromptShowsChineseTextFramesAndSkin) {
+  PrivateXServer server;
+  ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  unsetenv("QT_QPA_PLATFORM");
+  testsupport::TestApplication(testsupport::Display::Real);
+
+  CMsgDlg dialog;
+  dialog.SetMessage(L"提示", L"升级服务将关闭下列程序：\n\n  \"Lumora lumora(x32).exe\"", 1);
+  QImage shot;
+  QRect placed;
+  QTimer::singleShot(0, [&] {
+    QWidget* window = QApplication::activeModalWidget();
+    if (window == nullptr || !QTest::qWaitForWindowExposed(window)) return;
+    QTest::qWait(300);  // let the X server finish drawing
+    placed = QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    shot = window->screen()->grabWindow(0).toImage();
+    QWidget* ok = window->childAt(QPoint(97, 117));
+    if (ok != nullptr) QTest::mouseClick(ok, Qt::LeftButton, {}, QPoint(10, 10));
+  });
+  QTimer::singleShot(20000, [] {
+    if (auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget())) window->done(-2);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+
+  ASSERT_FALSE(shot.isNull());
+  const char* binary = std::getenv("LMU_BINARY_DIR");
+  QDir artifacts(QString(binary ? binary : ".") + "/artifacts");
+  ASSERT_TRUE(artifacts.mkpath("."));
+  EXPECT_TRUE(shot.save(artifacts.filePath("msgdlg.png")));
+
+  ASSERT_EQ(placed.size(), QSize(318, 138));
+  int left = placed.x(), top = placed.y();
+  EXPECT_EQ(At(shot, left, top), kSkinFrame);
+  EXPECT_EQ(At(shot, left + 317, top + 137), kSkinFrame);
+  EXPECT_EQ(At(shot, left + 5, top + 60), kSkinFrame);
+  EXPECT_EQ(At(shot, left + 2, top + 2), kSkinBackground);
+  // Top row of the "确定" skin, its middle part, and a white row under it.
+  EXPECT_EQ(At(shot, left + 97, top + 106), RGB(182, 182, 182));
+  EXPECT_EQ(At(shot, left + 97, top + 107), RGB(255, 255, 255));
+}
+
+}  // namespace
