@@ -10,7 +10,7 @@ std::string Program(std::uint32_t offset, const std::string& signature, std::siz
   std::string s(size, '\0');
   s[0] = 'M';
   s[1] = 'Z';
-  for (int i = 0; i < 4; ++i) s[60 + i] = static_cast<char>((offset >> (8 * i)) & 0xFF);
+  for (std::size_t i = 0; i < 4 && 60 + i < size; ++i) s[60 + i] = static_cast<char>((offset >> (8 * i)) & 0xFF);
   if (offset + signature.size() <= size) s.replace(offset, signature.size(), signature);
   return s;
 }

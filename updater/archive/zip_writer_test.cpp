@@ -293,8 +293,8 @@ TEST_F(ZipWriterTest, WriteFailuresAreReportedNeverSuccess) {
             ZipResult::WriteFailed);
   EXPECT_EQ(block.substr(200), std::string(32, '#'));
   // Stored data that does not fit: also WriteFailed.
+  std::string block2(100 + 32, '#');  // must outlive the writer, whose destructor closes it
   ZipWriter stored;
-  std::string block2(100 + 32, '#');
   ASSERT_EQ(stored.Create(block2.data(), 100, ZipSourceKind::Memory), ZipResult::Ok);
   EXPECT_EQ(stored.AddEntry(L"x.zip", data.data(), 200, ZipSourceKind::Memory), ZipResult::WriteFailed);
   EXPECT_EQ(block2.substr(100), std::string(32, '#'));
