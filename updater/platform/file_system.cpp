@@ -36,6 +36,10 @@ bool DeleteFile(const std::wstring& path) { return unlink(Native(path).c_str()) 
 
 bool RemoveFolder(const std::wstring& path) { return rmdir(Native(path).c_str()) == 0; }
 
+bool CreateFolder(const std::wstring& path) {
+  return !path.empty() && mkdir(Native(path).c_str(), 0755) == 0;
+}
+
 bool CreateFolderChain(const std::wstring& path) {
   if (path.empty()) return false;
   std::string native = Native(path);

@@ -14,6 +14,8 @@ bool IsDirectory(const std::wstring& path);
 bool IsReadable(const std::wstring& path);
 bool DeleteFile(const std::wstring& path);
 bool RemoveFolder(const std::wstring& path);  // empty folders only
+// One folder whose parent exists; false when it was not created (it may exist).
+bool CreateFolder(const std::wstring& path);
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool CreateFolderChain(const std::wstring& path);
 // Replaces `to` when it exists.

@@ -38,6 +38,15 @@ TEST(FileSystem, CreatesEveryMissingParent) {
   EXPECT_FALSE(CreateFolderChain(dir.WPath("file/sub")));
 }
 
+TEST(FileSystem, CreateFolderMakesOneLevelOnly) {
+  TempDir dir;
+  EXPECT_TRUE(CreateFolder(dir.WPath("one")));
+  EXPECT_TRUE(IsDirectory(dir.WPath("one")));
+  EXPECT_FALSE(CreateFolder(dir.WPath("one")));  // exists already
+  EXPECT_FALSE(CreateFolder(dir.WPath("missing/two")));
+  EXPECT_FALSE(PathExists(dir.WPath("missing")));
+}
+
 TEST(FileSystem, ListsNamesSizesAndDirectoryFlags) {
   TempDir dir;
   WriteFile(dir.Path("a.txt"), "hello");

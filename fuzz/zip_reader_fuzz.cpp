@@ -1,0 +1,90 @@
+// Feeds arbitrary bytes to the ZIP reader: opened from memory and from a file,
+// listed, looked up, and every entry extracted to memory and to a file.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/zip_reader.h"
+#include "platform/text_convert.h"
+#include "test_support.h"
+
+namespace {
+
+// One folder per process; the reader's root folder (the current folder) is
+// moved there too, so folder entries cannot land anywhere else.
+struct Workspace {
+  Workspace() {
+    original = std::filesystem::current_path();
+    std::filesystem::create_directory(dir.Path("root"));
+    std::filesystem::current_path(dir.Path("root"));
+  }
+  ~Workspace() {
+    std::error_code ec;
+    std::filesystem::current_path(original, ec);
+  }
+  testsupport::TempDir dir;
+  std::filesystem::path original;
+};
+
+Workspace& Work() {
+  static Workspace workspace;
+  return workspace;
+}
+
+void Exercise(ZipReader& reader, const std::wstring& outFile) {
+  ZipEntryInfo whole;
+  if (reader.GetEntry(-1, &whole) != ZipResult::Ok) return;
+  std::vector<unsigned char> piece(1000);
+  const int count = whole.index;
+  for (int i = -1; i <= count; ++i) {
+    ZipEntryInfo info;
+    ZipEntryFormat format;
+    reader.GetEntry(i, &info);
+    reader.GetEntryFormat(i, &format);
+    if (i >= 0 && i < count && !info.name.empty()) {
+      int index = -1;
+      reader.FindEntry(info.name, true, &index, nullptr);
+      reader.FindEntry(info.name, false, &index, &info);
+    }
+    for (int guard = 0; guard < 100000; ++guard)
+      if (reader.ExtractEntry(i, piece.data(), static_cast<std::uint32_t>(piece.size()), ZipSourceKind::Memory) !=
+          ZipResult::MoreData)
+        break;
+    reader.ExtractEntry(i, outFile.c_str(), 0, ZipSourceKind::FileName);
+    std::error_code ec;
+    std::filesystem::permissions(platform::WideToUtf8(outFile), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+  }
+  int index = -1;
+  reader.FindEntry(L"missing.dll", true, &index, nullptr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Workspace& work = Work();
+  const std::string archive = work.dir.Path("input.zip");
+  const std::wstring outFile = testsupport::W(work.dir.Path("out.bin"));
+  {
+    ZipReader reader;
+    if (reader.Open(data, static_cast<std::uint32_t>(size), ZipSourceKind::Memory) == ZipResult::Ok)
+      Exercise(reader, outFile);
+  }
+  if (std::FILE* f = std::fopen(archive.c_str(), "wb")) {
+    if (size > 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    ZipReader reader;
+    if (reader.Open(testsupport::W(archive).c_str(), 0, ZipSourceKind::FileName) == ZipResult::Ok)
+      Exercise(reader, outFile);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(work.dir.Path("root"), ec);
+  std::filesystem::create_directory(work.dir.Path("root"), ec);
+  std::filesystem::current_path(work.dir.Path("root"), ec);
+  return 0;
+}

@@ -1,0 +1,144 @@
+// acm: makes, unpacks and lists `.acm` packages (one-entry ZIP archives).
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "archive/cnk_zip.h"
+#include "archive/zip_handle.h"
+#include "engine/crc_ex.h"
+#include "platform/file_system.h"
+#include "platform/file_time.h"
+#include "platform/text_convert.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "usage: acm pack PACKAGE FILE      make PACKAGE holding FILE\n"
+    "       acm unpack PACKAGE TARGET  write the package's entry to TARGET and check it\n"
+    "       acm list ARCHIVE           list every entry of a ZIP archive\n"
+    "       acm --help                 show this text\n"
+    "exit status: 0 success, 1 failure, 2 usage error\n";
+
+int Fail(const char* command, const std::string& why) {
+  std::fprintf(stderr, "acm %s: %s\n", command, why.c_str());
+  return kExitFailed;
+}
+
+std::string Utf8(const std::wstring& text) { return platform::WideToUtf8(text); }
+
+std::string FormatTime(platform::FileTime time) {
+  if (time == 0) return "-";
+  const platform::CalendarTime c = platform::FileTimeToCalendar(time);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute,
+                c.second);
+  return text;
+}
+
+std::wstring BaseName(const std::wstring& path) {
+  const std::size_t slash = path.rfind(L'/');
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// Why Extract refused the package, as far as the archive tells.
+std::string Diagnose(const std::wstring& package, const std::wstring& target) {
+  ZipResult result;
+  zip::Handle archive = zip::Open(package.c_str(), 0, ZipSourceKind::FileName, &result);
+  if (!archive) return std::string("cannot open the package: ") + ZipResultName(result);
+  std::string why = "the entry could not be written or read back";
+  ZipEntryInfo info;
+  int index = -1;
+  if ((result = zip::GetEntry(archive, -1, &info)) != ZipResult::Ok) {
+    why = ZipResultName(result);
+  } else if (info.index != 1) {
+    why = "the package holds " + std::to_string(info.index) + " entries instead of 1";
+  } else if ((result = zip::FindEntry(archive, BaseName(target), true, &index, &info)) != ZipResult::Ok) {
+    why = std::string("no usable entry named after the target: ") + ZipResultName(result);
+  } else if (info.name != BaseName(target)) {
+    why = "the entry is named \"" + Utf8(info.name) + "\", not \"" + Utf8(BaseName(target)) + "\"";
+  }
+  zip::Close(archive);
+  return why;
+}
+
+int Pack(const std::wstring& package, const std::wstring& file) {
+  CCNKZip* zip = CreateZipObject();
+  const bool ok = zip && zip->Compress(package.c_str(), file.c_str()) == 1;
+  ReleaseZipObject(zip);
+  if (!ok) return Fail("pack", platform::IsReadable(file) ? "cannot write " + Utf8(package) : "cannot read " + Utf8(file));
+  return kExitOk;
+}
+
+int Unpack(const std::wstring& package, const std::wstring& target) {
+  CCNKZip* zip = CreateZipObject();
+  const bool ok = zip && zip->Extract(package.c_str(), target.c_str()) == 1;
+  ReleaseZipObject(zip);
+  if (!ok) return Fail("unpack", Diagnose(package, target));
+  // No manifest checks the data here: compare it with the entry's own record.
+  ZipResult result;
+  zip::Handle archive = zip::Open(package.c_str(), 0, ZipSourceKind::FileName, &result);
+  ZipEntryInfo info;
+  ZipEntryFormat format;
+  if (!archive || (result = zip::GetEntry(archive, 0, &info)) != ZipResult::Ok ||
+      (result = zip::GetEntryFormat(archive, 0, &format)) != ZipResult::Ok) {
+    zip::Close(archive);
+    platform::DeleteFile(target);
+    return Fail("unpack", std::string("cannot read the entry's record: ") + ZipResultName(result));
+  }
+  zip::Close(archive);
+  const auto size = platform::FileSize(target);
+  if (!size || *size != info.uncompressedSize || !CRC_Ex().CheckFile(target, format.crc32)) {
+    platform::DeleteFile(target);
+    return Fail("unpack", "the written data does not match the entry's CRC-32 and size; target removed");
+  }
+  return kExitOk;
+}
+
+int List(const std::wstring& path) {
+  ZipResult result;
+  zip::Handle archive = zip::Open(path.c_str(), 0, ZipSourceKind::FileName, &result);
+  if (!archive) return Fail("list", std::string("cannot open the archive: ") + ZipResultName(result));
+  ZipEntryInfo whole;
+  zip::GetEntry(archive, -1, &whole);
+  std::printf("%-5s %-6s %10s %10s %-8s %-19s  %-19s  %-19s  %s\n", "index", "method", "compressed", "size",
+              "attrib", "modified (UTC)", "accessed (UTC)", "created (UTC)", "name");
+  bool failed = false;
+  for (int i = 0; i < whole.index; ++i) {
+    ZipEntryInfo info;
+    ZipEntryFormat format;
+    result = zip::GetEntry(archive, i, &info);
+    if (result == ZipResult::Ok) result = zip::GetEntryFormat(archive, i, &format);
+    if (result != ZipResult::Ok) {
+      std::printf("%-5d entry cannot be read: %s\n", i, ZipResultName(result));
+      failed = true;
+      continue;
+    }
+    const char* method = format.method == 0 ? "stored" : format.method == 8 ? "deflat" : "other";
+    std::printf("%-5d %-6s %10u %10u %08x %-19s  %-19s  %-19s  %s\n", info.index, method, info.compressedSize,
+                info.uncompressedSize, info.attributes, FormatTime(info.modificationTime).c_str(),
+                FormatTime(info.accessTime).c_str(), FormatTime(info.creationTime).c_str(), Utf8(info.name).c_str());
+  }
+  zip::Close(archive);
+  if (failed) return Fail("list", "some entries cannot be read");
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  const std::string command = argc > 1 ? argv[1] : "";
+  const bool two = argc == 4, one = argc == 3;
+  if (command == "pack" && two) return Pack(platform::Utf8ToWide(argv[2]), platform::Utf8ToWide(argv[3]));
+  if (command == "unpack" && two) return Unpack(platform::Utf8ToWide(argv[2]), platform::Utf8ToWide(argv[3]));
+  if (command == "list" && one) return List(platform::Utf8ToWide(argv[2]));
+  std::fputs(kUsage, stderr);
+  return kExitUsage;
+}

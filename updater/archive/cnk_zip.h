@@ -1,0 +1,19 @@
+// The package interface: unpacks a one-entry `.acm` package to a file, or
+// makes one from a file.
+#pragma once
+
+#include <cstdint>
+
+class CCNKZip {
+ public:
+  // 1 when the target was written from the package and passed every check, else 0.
+  virtual std::int32_t Extract(const wchar_t* archivePath, const wchar_t* targetPath) = 0;
+  // 1 when a new archive at `archivePath` received the source as its entry, else 0.
+  virtual std::int32_t Compress(const wchar_t* archivePath, const wchar_t* sourcePath) = 0;
+  virtual ~CCNKZip() = default;
+};
+
+// Null when memory is exhausted.
+CCNKZip* CreateZipObject();
+// Null is allowed.
+void ReleaseZipObject(CCNKZip* object);
