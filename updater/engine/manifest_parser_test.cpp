@@ -102,50 +102,44 @@ TEST_F(ManifestParserTest, WorkedExample) {
   ASSERT_EQ(r.size(), 3u);
   const std::wstring root = kRoot;
 
-  EXPECT_EQ(r[0].url, root + L"/skin.dll.acm");
-  EXPECT_EQ(r[0].localPath, install_ + L"/skin/skin.dll");
-  EXPECT_EQ(r[0].fileName, L"skin.dll");
-  EXPECT_EQ(r[0].subFolder, L"skin/");
-  EXPECT_EQ(r[0].crcText, L"a3f09e12");
-  EXPECT_EQ(r[0].crc, 0xA3F09E12u);
-  EXPECT_EQ(r[0].length, 640);
-  EXPECT_EQ(r[0].zipSize, 311);
-  EXPECT_TRUE(r[0].isRegister);
-  EXPECT_FALSE(r[0].isRun);
-  EXPECT_FALSE(r[0].inSystemFolder);
-  EXPECT_EQ(r[0].command, L" /s " + install_ + L"/skin/skin.dll");
+  const UpdateFileInfo expected[3] = {
+      {.url = root + L"/skin.dll.acm", .localPath = install_ + L"/skin/skin.dll",
+       .command = L" /s " + install_ + L"/skin/skin.dll", .fileName = L"skin.dll",
+       .subFolder = L"skin/", .length = 640, .crc = 0xA3F09E12, .crcText = L"a3f09e12",
+       .zipSize = 311, .isRegister = true},
+      {.url = root + L"/LMUpdate.exe.acm", .localPath = install_ + L"/LMUpdate.exe.tmp",
+       .command = L"", .fileName = L"LMUpdate.exe", .subFolder = L"", .length = 970, .crc = 0x7B0C55D1, .crcText = L"7b0c55d1",
+       .zipSize = 455},
+      {.url = root + L"/setup%20tool.exe.acm", .localPath = install_ + L"/tools/setup tool.exe",
+       .command = L" /quiet false", .fileName = L"setup tool.exe", .subFolder = L"tools/",
+       .length = 880, .crc = 0xE04A9B30, .crcText = L"e04a9b30", .zipSize = 402, .isRun = true},
+  };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const UpdateFileInfo& got = r[i];
+    const UpdateFileInfo& want = expected[i];
+    EXPECT_EQ(got.url, want.url);
+    EXPECT_EQ(got.localPath, want.localPath);
+    EXPECT_EQ(got.command, want.command);
+    EXPECT_EQ(got.fileName, want.fileName);
+    EXPECT_EQ(got.subFolder, want.subFolder);
+    EXPECT_EQ(got.length, want.length);
+    EXPECT_EQ(got.crc, want.crc);
+    EXPECT_EQ(got.crcText, want.crcText);
+    EXPECT_EQ(got.zipSize, want.zipSize);
+    EXPECT_EQ(got.isRegister, want.isRegister);
+    EXPECT_EQ(got.isRun, want.isRun);
+    EXPECT_EQ(got.inSystemFolder, want.inSystemFolder);
+  }
 
-  EXPECT_EQ(r[1].url, root + L"/LMUpdate.exe.acm");
-  EXPECT_EQ(r[1].localPath, install_ + L"/LMUpdate.exe.tmp");
-  EXPECT_EQ(r[1].fileName, L"LMUpdate.exe");
-  EXPECT_EQ(r[1].subFolder, L"");
-  EXPECT_EQ(r[1].crcText, L"7b0c55d1");
-  EXPECT_EQ(r[1].crc, 0x7B0C55D1u);
-  EXPECT_EQ(r[1].length, 970);
-  EXPECT_EQ(r[1].zipSize, 455);
-  EXPECT_FALSE(r[1].isRegister || r[1].isRun || r[1].inSystemFolder);
-  EXPECT_EQ(r[1].command, L"");
-
-  EXPECT_EQ(r[2].url, root + L"/setup%20tool.exe.acm");
-  EXPECT_EQ(r[2].localPath, install_ + L"/tools/setup tool.exe");
-  EXPECT_EQ(r[2].fileName, L"setup tool.exe");
-  EXPECT_EQ(r[2].subFolder, L"tools/");
-  EXPECT_EQ(r[2].crcText, L"e04a9b30");
-  EXPECT_EQ(r[2].crc, 0xE04A9B30u);
-  EXPECT_EQ(r[2].length, 880);
-  EXPECT_EQ(r[2].zipSize, 402);
-  EXPECT_TRUE(r[2].isRun);
-  EXPECT_FALSE(r[2].isRegister || r[2].inSystemFolder);
-  EXPECT_EQ(r[2].command, L" /quiet false");
-
-  std::vector<std::wstring> expected = {
+  std::vector<std::wstring> lines = {
       L"begin to pharse the ini file",
       L"the file(skin.dll) need to update, url = \"" + root + L"/skin.dll.acm\"",
       L"the file(LMUpdate.exe) need to update, url = \"" + root + L"/LMUpdate.exe.acm\"",
       L"the file(setup tool.exe) need to update, url = \"" + root + L"/setup%20tool.exe.acm\"",
       L"the ini file pharse success and filepaht = " + dir_.WPath("Update.ini"),
   };
-  EXPECT_EQ(log.Messages(), expected);
+  EXPECT_EQ(log.Messages(), lines);
 
   // With skin.dll installed as the manifest describes it, only two remain.
   Install("skin/skin.dll", WithCrc("skin", 0xA3F09E12));

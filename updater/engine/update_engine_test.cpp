@@ -72,6 +72,12 @@ class UpdateEngineDownloadTest : public UpdateEngineTest {
     WriteFile(served_.Path("Update.ini"), kManifest);
   }
 
+  // The first log line of a manifest download from `root`.
+  std::wstring BeginLine(const std::string& root) const {
+    return L"begin to download the ini file, url=\"" + server_.WUrl(root + "/Update.ini") +
+           L", filePath = \"" + work_ + L"/Update.ini\"";
+  }
+
   testsupport::TempDir served_;
   testsupport::TestHttpServer server_;
 };
@@ -85,10 +91,7 @@ TEST_F(UpdateEngineDownloadTest, DownloadsTheManifestIntoTheWorkFolder) {
   EXPECT_EQ(engine.manifestReady, 1);
   EXPECT_EQ(engine.manifestPath, work_ + L"/Update.ini");
   EXPECT_EQ(ReadFile(dir_.Path("base/lumora/Update.ini")), kManifest);
-  EXPECT_EQ(log.Messages(),
-            (Messages{L"begin to download the ini file, url=\"" + server_.WUrl("/files/Update.ini") +
-                          L", filePath = \"" + work_ + L"/Update.ini\"",
-                      L"the ini file download success"}));
+  EXPECT_EQ(log.Messages(), (Messages{BeginLine("/files"), L"the ini file download success"}));
 }
 
 TEST_F(UpdateEngineDownloadTest, RootsAreUsedAsGiven) {
@@ -117,9 +120,7 @@ TEST_F(UpdateEngineDownloadTest, AMissingManifestIsNotParsed) {
   int changed = 0;
   EXPECT_FALSE(engine.ParseManifest(changed));
   EXPECT_EQ(changed, 0);
-  std::wstring begin = L"begin to download the ini file, url=\"" +
-                       server_.WUrl("/status/Update.ini") + L", filePath = \"" + work_ +
-                       L"/Update.ini\"";
+  std::wstring begin = BeginLine("/status");
   EXPECT_EQ(log.Messages(), (Messages{begin, L"ini file downlod failed and errorID = 1",
                                       L"begin to pharse the ini file", begin,
                                       L"ini file downlod failed and errorID = 1"}));
