@@ -34,7 +34,8 @@ TEST(ManifestLineReader, LineEnds) {
 
 TEST(ManifestLineReader, DecodesCodePage936AndStopsAtNul) {
   // 皮肤 in GBK, an invalid lead byte, a NUL and what follows it.
-  EXPECT_EQ(ReadAll(std::string("\xC6\xA4\xB7\xF4.dll\n\xFFx\nab\0cd\nz", 21)),
+  const char bytes[] = "\xC6\xA4\xB7\xF4.dll\n\xFFx\nab\0cd\nz";
+  EXPECT_EQ(ReadAll(std::string(bytes, sizeof bytes - 1)),
             (Lines{L"\u76AE\u80A4.dll", L"\uFFFDx", L"ab", L"z"}));
 }
 

@@ -16,6 +16,8 @@ constexpr std::size_t kMaxCrcText = 49;
 
 const wchar_t kTooLong[] = L"a text is too long";
 const wchar_t kOutside[] = L"the target is not a file inside the install folder";
+const wchar_t kWideCrc[] = L"the crc is not a 32-bit number";
+constexpr double kCrcLimit = 4294967296.0;
 
 // Installed beside themselves, under their name with ".tmp".
 bool IsSpecialProgram(const std::wstring& name) {
@@ -88,7 +90,10 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
     record.zipSize = static_cast<std::int32_t>(std::wcstol(value.c_str(), nullptr, 10));
     if (!ReadKeyValue(lines.Next(), L"crc", value, true)) continue;
     record.crcText = value;
-    record.crc = static_cast<std::uint32_t>(stringOps.HexToNumber(value));
+    // No file can have a checksum beyond 32 bits: such a task could never be installed.
+    double crc = stringOps.HexToNumber(value);
+    if (crc >= kCrcLimit) refusal = kWideCrc;
+    record.crc = crc < kCrcLimit ? static_cast<std::uint32_t>(crc) : 0;
     if (record.crcText.size() > kMaxCrcText) refusal = kTooLong;
 
     if (ReadKeyValue(lines.Next(), L"action", value, false)) {

@@ -242,6 +242,10 @@ TEST_F(ManifestParserTest, ValuesAndActions) {
     EXPECT_EQ(r[0].crc, 0x12ABu);
   }
   EXPECT_EQ(Parse(Task("a", "@appdir@\\a", "12ab "))[0].crc, 0u);
+  EXPECT_EQ(Parse(Task("a", "@appdir@\\a", "00000000ffffffff"))[0].crc, 0xFFFFFFFFu);
+  testsupport::LogCapture log;
+  EXPECT_TRUE(Parse(Task("a", "@appdir@\\a", "100000000")).empty());
+  EXPECT_EQ(log.Messages()[1], L"the task(@appdir@\\a) is refused: the crc is not a 32-bit number");
   EXPECT_EQ(Parse(Task("a", "@appdir@\\a", "12xb"))[0].crc, 0u);
 }
 
@@ -316,8 +320,8 @@ TEST_F(ManifestParserTest, TextsLongerThanARecordHoldsAreRefused) {
   std::size_t room = 259 - install_.size() - 1;
   EXPECT_EQ(parseWith("@appdir@\\" + std::string(room, 'f'), "1", ""), 1u);
   EXPECT_EQ(parseWith("@appdir@\\" + std::string(room + 1, 'f'), "1", ""), 0u);
-  EXPECT_EQ(parseWith("@appdir@\\a", std::string(49, '1'), ""), 1u);
-  EXPECT_EQ(parseWith("@appdir@\\a", std::string(50, '1'), ""), 0u);
+  EXPECT_EQ(parseWith("@appdir@\\a", std::string(41, '0') + "1234abcd", ""), 1u);
+  EXPECT_EQ(parseWith("@appdir@\\a", std::string(42, '0') + "1234abcd", ""), 0u);
   // command: a space, the installed path and the rest.
   std::size_t rest = 259 - 1 - (install_.size() + 2);
   EXPECT_EQ(parseWith("@appdir@\\a", "1", "regsvr32 @filename@" + std::string(rest, 'p')), 1u);
