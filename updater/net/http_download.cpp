@@ -37,7 +37,8 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
+// ASCII letters compared without case.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
     if ((text[i] | 0x20) != (prefix[i] | 0x20)) return false;
@@ -47,14 +48,14 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::string_view line(data, size * count);
-  if (StartsWith(line, "HTTP/")) {
+  if (StartsWithNoCase(line, "HTTP/")) {
     t->status = 0;
     t->hasLocation = false;
     std::size_t blank = line.find(' ');
     if (blank != std::string_view::npos)
       for (std::size_t i = blank + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
         t->status = t->status * 10 + (line[i] - '0');
-  } else if (StartsWith(line, "Location:")) {
+  } else if (StartsWithNoCase(line, "Location:")) {
     t->hasLocation = true;
   } else if (line == "\r\n" || line == "\n") {
     if (t->status < 200) return line.size();  // an interim answer
@@ -84,7 +85,7 @@ int OnRequest(void* user, char*, char*, int, int) {
   auto* t = static_cast<Transfer*>(user);
   const char* scheme = nullptr;
   curl_easy_getinfo(t->session, CURLINFO_SCHEME, &scheme);
-  bool secure = scheme && StartsWith(scheme, "https") && scheme[5] == '\0';
+  bool secure = scheme && StartsWithNoCase(scheme, "https") && scheme[5] == '\0';
   if (t->secureSeen && !secure) return CURL_PREREQFUNC_ABORT;
   t->secureSeen = t->secureSeen || secure;
   return CURL_PREREQFUNC_OK;

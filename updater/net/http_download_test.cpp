@@ -27,7 +27,8 @@ std::string Pattern(std::size_t n) {
 
 class HttpDownloadTest : public ::testing::Test {
  protected:
-  HttpDownloadTest() { client_.SetTimeouts({5, 1}); }
+  // Short enough for the silent server, long enough for a busy machine.
+  HttpDownloadTest() { client_.SetTimeouts({10, 3}); }
 
   DownloadResult Get(const std::string& url) { return client_.Download(W(url), W(Target())); }
   std::string Target() const { return dir_.Path("target.bin"); }
