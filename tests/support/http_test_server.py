@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""HTTP(S) server on 127.0.0.1 for the tests, with scripted answers and faults.
+
+  http_test_server.py --port-file FILE [--root DIR] [--log FILE] [--cert PEM --key PEM]
+  http_test_server.py --make-certs DIR
+
+Paths:
+  /files/NAME       the file NAME below --root (sent with sendfile), else 404
+  /status/CODE      that status with a small HTML page
+  /empty            200 with an empty body
+  /bytes/N          200 with N bytes (i % 251), Content-Length set
+  /chunks/N/SIZE    200 without Content-Length: N pieces of SIZE bytes, paced
+  /reset/N          announces 2N bytes, sends N, then resets the connection
+  /silent           reads the request and answers nothing
+  /redirect/K       302 to /redirect/K-1 (each with a body), /redirect/0 is 200
+  /loop             302 to itself
+  /to?URL           302 to URL
+Each request's line and header lines are appended to --log, then an empty line.
+"""
+import argparse
+import http.server
+import os
+import socket
+import ssl
+import struct
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+LOG_LOCK = threading.Lock()
+
+
+def pattern(n):
+    block = bytes(i % 251 for i in range(251 * 64))
+    out = bytearray()
+    while len(out) < n:
+        out += block
+    return bytes(out[:n])
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+    server_version = "LmuTestServer"
+
+    def log_message(self, *args):
+        pass
+
+    def finish(self):
+        try:
+            super().finish()
+        except OSError:
+            pass  # the connection was reset on purpose
+
+    def record(self):
+        if not self.server.log_path:
+            return
+        with LOG_LOCK, open(self.server.log_path, "a", encoding="latin-1") as log:
+            log.write(self.requestline + "\n")
+            for name, value in self.headers.items():
+                log.write(f"{name}: {value}\n")
+            log.write("\n")
+
+    def answer(self, status, body, headers=()):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        self.record()
+        parts = self.path.split("?", 1)
+        route = parts[0].strip("/").split("/")
+        query = parts[1] if len(parts) > 1 else ""
+        name = route[0]
+        if name == "files" and len(route) > 1:
+            self.send_file("/".join(route[1:]))
+        elif name == "status":
+            code = int(route[1])
+            self.answer(code, f"<html><body><h1>{code}</h1></body></html>".encode(),
+                        [("Content-Type", "text/html")])
+        elif name == "empty":
+            self.answer(200, b"")
+        elif name == "bytes":
+            self.answer(200, pattern(int(route[1])))
+        elif name == "chunks":
+            self.send_response(200)
+            self.end_headers()
+            piece = pattern(int(route[2]))
+            for _ in range(int(route[1])):
+                self.wfile.write(piece)
+                time.sleep(0.01)
+        elif name == "reset":
+            n = int(route[1])
+            self.send_response(200)
+            self.send_header("Content-Length", str(2 * n))
+            self.end_headers()
+            self.wfile.write(pattern(n))
+            time.sleep(0.2)
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.connection.close()
+        elif name == "silent":
+            self.connection.settimeout(30)
+            try:
+                self.connection.recv(1)  # returns when the client gives up
+            except OSError:
+                pass
+        elif name == "redirect":
+            k = int(route[1])
+            if k > 0:
+                self.answer(302, b"redirect body", [("Location", f"/redirect/{k - 1}")])
+            else:
+                self.answer(200, b"arrived")
+        elif name == "loop":
+            self.answer(302, b"", [("Location", "/loop")])
+        elif name == "to":
+            self.answer(302, b"", [("Location", urllib.parse.unquote(query))])
+        else:
+            self.answer(404, b"<html><body>unknown</body></html>")
+
+    def send_file(self, relative):
+        root = os.path.realpath(self.server.root or ".")
+        path = os.path.realpath(os.path.join(root, urllib.parse.unquote(relative)))
+        if not path.startswith(root + os.sep) or not os.path.isfile(path):
+            self.answer(404, b"<html><body>no such file</body></html>")
+            return
+        with open(path, "rb") as f:
+            self.send_response(200)
+            self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
+            self.end_headers()
+            self.wfile.flush()
+            self.connection.sendfile(f)
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        pass  # refused handshakes and dropped clients are part of the tests
+
+
+def make_certs(folder):
+    def run(*argv):
+        subprocess.run(["openssl", *argv], cwd=folder, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    curve = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    run("req", "-x509", *curve, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+        "-subj", "/CN=LMU Test CA",
+        "-addext", "basicConstraints=critical,CA:TRUE",
+        "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    run("req", *curve, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1")
+    with open(os.path.join(folder, "server.ext"), "w") as ext:
+        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+                  "basicConstraints=CA:FALSE\n"
+                  "keyUsage=critical,digitalSignature\n"
+                  "extendedKeyUsage=serverAuth\n")
+    run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+        "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port-file")
+    parser.add_argument("--root")
+    parser.add_argument("--log")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--make-certs")
+    args = parser.parse_args()
+    if args.make_certs:
+        make_certs(args.make_certs)
+        return
+    server = Server(("127.0.0.1", 0), Handler)
+    server.root = args.root
+    server.log_path = args.log
+    if args.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+        # The handshake happens in the request's thread, so a client that
+        # refuses the certificate or says nothing does not hold up the others.
+        server.socket = context.wrap_socket(server.socket, server_side=True,
+                                            do_handshake_on_connect=False)
+    # Written whole and then renamed, so that the reader never sees a part.
+    with open(args.port_file + ".part", "w") as f:
+        f.write(str(server.server_address[1]))
+    os.rename(args.port_file + ".part", args.port_file)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,50 @@
+// A real HTTP(S) server on 127.0.0.1 for the tests (http_test_server.py),
+// started on a free port and stopped again, each within bounded time.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+#include "test_support.h"
+
+namespace testsupport {
+
+struct TestCertificates {
+  std::string caFile;  // trust this (SSL_CERT_FILE) to accept the server
+  std::string certFile;
+  std::string keyFile;
+};
+
+// A test CA made with openssl in `folder`, and a certificate for 127.0.0.1 and
+// localhost signed by it.
+TestCertificates MakeTestCertificates(const std::string& folder);
+
+class TestHttpServer {
+ public:
+  struct Options {
+    std::string root;                          // served under /files/
+    const TestCertificates* tls = nullptr;     // HTTPS when set
+  };
+
+  TestHttpServer() : TestHttpServer(Options{}) {}
+  explicit TestHttpServer(const Options& options);
+  ~TestHttpServer();
+  TestHttpServer(const TestHttpServer&) = delete;
+  TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:PORT" (or https) followed by `path`.
+  std::string Url(const std::string& path) const;
+  std::wstring WUrl(const std::string& path) const { return W(Url(path)); }
+  // The request line and header lines of every request so far, each request
+  // followed by an empty line.
+  std::string RequestLog() const;
+
+ private:
+  TempDir state_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  bool tls_ = false;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,31 @@
+// Reads the update manifest line by line, as the text stream of the original
+// platform did: LF ends a line, CR LF counts as LF, code page 936 decoded per
+// line. A line of 260 characters or more is cut to 259 and ends the reading.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/file.h"
+
+class ManifestLineReader {
+ public:
+  static constexpr std::size_t kMaxLine = 259;
+
+  explicit ManifestLineReader(platform::File& file) : file_(file) {}
+
+  // True once the file is read to its end, a read failed, or a line was cut.
+  bool AtEnd();
+  // The next line without its line end, cut at a NUL as the C strings of the
+  // parser were; the empty text once the reading has ended.
+  std::wstring Next();
+
+ private:
+  bool Fill();
+
+  platform::File& file_;
+  std::string buffer_;
+  std::size_t at_ = 0;
+  bool eof_ = false;
+  bool ended_ = false;
+};

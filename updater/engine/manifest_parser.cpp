@@ -1,0 +1,151 @@
+// The manifest parser of the engine: tasks of Update.ini into update records.
+#include <string_view>
+
+#include "engine/manifest_line_reader.h"
+#include "engine/update_engine.h"
+#include "log/log.h"
+#include "log/wide_format.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "platform/folders.h"
+
+namespace {
+
+constexpr std::size_t kMaxText = 259;
+constexpr std::size_t kMaxCrcText = 49;
+
+const wchar_t kTooLong[] = L"a text is too long";
+const wchar_t kOutside[] = L"the target is not a file inside the install folder";
+const wchar_t kWideCrc[] = L"the crc is not a 32-bit number";
+constexpr double kCrcLimit = 4294967296.0;
+
+// Installed beside themselves, under their name with ".tmp".
+bool IsSpecialProgram(const std::wstring& name) {
+  return name == L"LMUpdate.exe" || name == L"lumora.exe";
+}
+
+bool IsPlainFileName(std::wstring_view name) {
+  return !name.empty() && name != L"." && name != L".." && name.find(L'/') == std::wstring_view::npos;
+}
+
+// `path` names something below `folder`: it starts with the folder and a
+// separator, and no segment after that climbs up.
+bool LiesInside(std::wstring_view path, const std::wstring& folder) {
+  if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0 ||
+      path[folder.size()] != L'/')
+    return false;
+  std::wstring_view rest = path.substr(folder.size() + 1);
+  while (!rest.empty()) {
+    std::size_t slash = rest.find(L'/');
+    if (rest.substr(0, slash) == L"..") return false;
+    rest = slash == std::wstring_view::npos ? std::wstring_view() : rest.substr(slash + 1);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CUpdateEngine::ParseManifest(int& changedCount) {
+  LMU_LOG(L"begin to pharse the ini file");
+  if (!manifestReady && !DownloadManifest()) return false;
+  // Read and write access, as the manifest was always opened: a read-only file is refused.
+  platform::File file = platform::File::Open(manifestPath, platform::File::Mode::ReadWrite);
+  if (!file.IsOpen()) {
+    LMU_LOG(L"the ini pharse failed");
+    return false;
+  }
+  const std::wstring systemFolder = platform::SystemFolder();
+  ManifestLineReader lines(file);
+  std::wstring value;
+  while (!lines.AtEnd()) {
+    if (!ReadKeyValue(lines.Next(), L"src", value, true)) continue;
+    UpdateFileInfo record;
+    const wchar_t* refusal = nullptr;
+
+    if (!ReadKeyValue(lines.Next(), L"url", value, true) ||
+        value.find(L"@downloadroot@") == std::wstring::npos)
+      continue;
+    stringOps.ReplaceAll(value, L"@downloadroot@", downloadRoot);
+    value += L".acm";
+    record.url = stringOps.ReplaceAll(value, L" ", L"%20");
+    if (record.url.size() > kMaxText) refusal = kTooLong;
+
+    if (!ReadKeyValue(lines.Next(), L"targetpath", value, true) ||
+        value.find(L"@appdir@") == std::wstring::npos)
+      continue;
+    std::wstring target = value;
+    stringOps.ReplaceAll(value, L"@appdir@", installFolder);
+    stringOps.ReplaceAll(value, L"\\", L"/");
+    std::size_t slash = value.rfind(L'/');
+    record.fileName = slash == std::wstring::npos ? std::wstring() : value.substr(slash + 1);
+    record.localPath = IsSpecialProgram(record.fileName) ? value + L".tmp" : value;
+    stringOps.TextBetween(record.subFolder, record.localPath, installFolder.c_str(),
+                          record.fileName.c_str());
+    if (record.localPath.size() > kMaxText) refusal = kTooLong;
+    if (!LiesInside(value, installFolder) || !IsPlainFileName(record.fileName)) refusal = kOutside;
+
+    if (!ReadKeyValue(lines.Next(), L"length", value, true)) continue;
+    record.length = static_cast<std::int32_t>(std::wcstol(value.c_str(), nullptr, 10));
+    if (!ReadKeyValue(lines.Next(), L"zipsize", value, true)) continue;
+    record.zipSize = static_cast<std::int32_t>(std::wcstol(value.c_str(), nullptr, 10));
+    if (!ReadKeyValue(lines.Next(), L"crc", value, true)) continue;
+    record.crcText = value;
+    // No file can have a checksum beyond 32 bits: such a task could never be installed.
+    double crc = stringOps.HexToNumber(value);
+    if (crc >= kCrcLimit) refusal = kWideCrc;
+    record.crc = crc < kCrcLimit ? static_cast<std::uint32_t>(crc) : 0;
+    if (record.crcText.size() > kMaxCrcText) refusal = kTooLong;
+
+    if (ReadKeyValue(lines.Next(), L"action", value, false)) {
+      record.inSystemFolder = value.find(L"@system32@") != std::wstring::npos;
+      stringOps.ReplaceAll(value, L"@system32@", L"");
+      record.isRegister = value.find(L"regsvr32") != std::wstring::npos;
+      if (record.isRegister) {
+        stringOps.ReplaceAll(value, L"regsvr32", L"");
+        std::wstring installed =
+            record.inSystemFolder ? systemFolder + L"/" + record.fileName : record.localPath;
+        record.command = stringOps.ReplaceAll(value, L"@filename@", installed);
+      } else {
+        record.isRun = value.find(L"@filename@") != std::wstring::npos;
+        if (record.isRun) record.command = stringOps.ReplaceAll(value, L"@filename@", L"");
+      }
+      if (record.command.size() > kMaxText) refusal = kTooLong;
+    }
+
+    if (refusal) {
+      LMU_LOG(L"the task(%s) is refused: %s", target.c_str(), refusal);
+      continue;
+    }
+    if (NeedsUpdate(record.subFolder, record.fileName, record.crcText, record.inSystemFolder)) {
+      LMU_LOG(L"the file(%s) need to update, url = \"%s\"", record.fileName.c_str(),
+              record.url.c_str());
+      updateList.Append(record);
+      ++changedCount;
+    }
+  }
+  file.Close();
+  LMU_LOG(L"the ini file pharse success and filepaht = %s", manifestPath.c_str());
+  return true;
+}
+
+bool CUpdateEngine::ReadKeyValue(const std::wstring& line, const wchar_t* key, std::wstring& value,
+                                 bool trimValue) const {
+  value.clear();
+  std::size_t equals = line.rfind(L'=');
+  std::wstring candidate = line.substr(0, equals);
+  if (equals != std::wstring::npos) RemoveSpaces(candidate);
+  if (candidate != key) return false;
+  if (equals != std::wstring::npos) value.assign(line, equals + 1);
+  if (trimValue) TrimLeadingSpaces(value);
+  return true;
+}
+
+bool CUpdateEngine::NeedsUpdate(const std::wstring& subFolder, const std::wstring& fileName,
+                                const std::wstring& crcText, bool inSystemFolder) const {
+  std::wstring installed = inSystemFolder ? platform::SystemFolder() + L"/" + fileName
+                                          : installFolder + L"/" + subFolder + fileName;
+  if (!FileExists(installed)) return true;
+  return FormatWide(L"%x", checksum.FileCrc(installed)) != crcText;
+}
+
+bool CUpdateEngine::FileExists(const std::wstring& path) const { return platform::PathExists(path); }

@@ -1,0 +1,77 @@
+#include "engine/update_engine.h"
+
+#include "log/log.h"
+#include "net/http_download.h"
+#include "platform/file_system.h"
+
+namespace {
+
+const wchar_t kWorkFolderName[] = L"lumora";
+
+// Removes a tree that holds no data: empty files and folders only.
+void RemoveTree(const std::wstring& folder) {
+  if (auto entries = platform::ListFolder(folder)) {
+    for (const platform::FolderEntry& e : *entries) {
+      std::wstring path = folder + L"/" + e.name;
+      if (e.isDirectory)
+        RemoveTree(path);
+      else
+        platform::DeleteFile(path);
+    }
+  }
+  platform::RemoveFolder(folder);
+}
+
+}  // namespace
+
+CUpdateEngine::~CUpdateEngine() {
+  if (!workFolder.empty() && FolderDataSize(workFolder) == 0) RemoveTree(workFolder);
+  updateList.Clear();
+}
+
+void CUpdateEngine::Init(const std::wstring& source, const std::wstring& install,
+                         const std::wstring& baseFolder) {
+  localManifest = 0;
+  downloadRoot = source;
+  installFolder = install;
+  CreateWorkFolder(baseFolder);
+  workFolder = baseFolder + L"/" + kWorkFolderName;
+}
+
+std::int32_t CUpdateEngine::CreateWorkFolder(const std::wstring& baseFolder) {
+  platform::CreateFolderChain(baseFolder + L"/" + kWorkFolderName);
+  return 1;
+}
+
+std::int32_t CUpdateEngine::DownloadManifest() {
+  localManifest = downloadRoot.size() >= 2 && downloadRoot[0] == L'&' && downloadRoot[1] == L'&';
+  if (localManifest) {
+    downloadRoot.erase(0, 2);
+    manifestPath = downloadRoot;
+    LMU_LOG(L"the ini file download success");
+    manifestReady = 1;
+    return 1;
+  }
+  manifestPath = workFolder + L"/Update.ini";
+  std::wstring address = downloadRoot + L"/Update.ini";
+  LMU_LOG(L"begin to download the ini file, url=\"%s, filePath = \"%s\"", address.c_str(),
+          manifestPath.c_str());
+  CHttpDownload download;
+  DownloadResult result = download.Download(address, manifestPath);
+  if (result != DOWNLOAD_OK) {
+    LMU_LOG(L"ini file downlod failed and errorID = %ld", static_cast<long>(result));
+    return 0;
+  }
+  LMU_LOG(L"the ini file download success");
+  manifestReady = 1;
+  return 1;
+}
+
+std::uint64_t CUpdateEngine::FolderDataSize(const std::wstring& folder) const {
+  auto entries = platform::ListFolder(folder);
+  if (!entries) return 1;
+  std::uint64_t total = 0;
+  for (const platform::FolderEntry& e : *entries)
+    total += e.isDirectory ? FolderDataSize(folder + L"/" + e.name) : e.size;
+  return total;
+}

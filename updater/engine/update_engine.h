@@ -1,0 +1,51 @@
+// The object of one update run: its folders and addresses, the manifest and
+// the list of files to update.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/crc_ex.h"
+#include "engine/my_string.h"
+#include "engine/update_file_info_link.h"
+
+class CUpdateEngine {
+ public:
+  CUpdateEngine() = default;
+  // Removes the working folder when the run left no data in it.
+  virtual ~CUpdateEngine();
+  CUpdateEngine(const CUpdateEngine&) = delete;
+  CUpdateEngine& operator=(const CUpdateEngine&) = delete;
+
+  // `source` is the server's base address, or "&&" and a local manifest path.
+  void Init(const std::wstring& source, const std::wstring& installFolder,
+            const std::wstring& baseFolder);
+  // 1 when the manifest is in place at `manifestPath`, 0 when not.
+  std::int32_t DownloadManifest();
+  // Appends the tasks whose installed file differs to `updateList`, adding one
+  // to `changedCount` for each. False when the manifest cannot be had or opened.
+  bool ParseManifest(int& changedCount);
+  // Splits `line` at its last "="; true when the part before it, without
+  // spaces, is `key`. `value` is then the rest, without leading spaces when
+  // `trimValue` is set.
+  bool ReadKeyValue(const std::wstring& line, const wchar_t* key, std::wstring& value,
+                    bool trimValue) const;
+  // True when the installed file is missing or its CRC-32, written in
+  // lower-case hexadecimal, is not `crcText`.
+  bool NeedsUpdate(const std::wstring& subFolder, const std::wstring& fileName,
+                   const std::wstring& crcText, bool inSystemFolder) const;
+  bool FileExists(const std::wstring& path) const;
+  std::int32_t CreateWorkFolder(const std::wstring& baseFolder);
+  // Bytes of all files below `folder` (1 when it cannot be listed).
+  std::uint64_t FolderDataSize(const std::wstring& folder) const;
+
+  std::int32_t manifestReady = 0;
+  std::wstring downloadRoot;  // no trailing slash; the manifest path in the local form
+  std::wstring workFolder;
+  std::wstring installFolder;
+  std::wstring manifestPath;
+  CUpdateFileInfoLink updateList;
+  CRC_Ex checksum;
+  CMyString stringOps;
+  std::int32_t localManifest = 0;
+};

@@ -1,0 +1,214 @@
+#include "net/http_download.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "test_http_server.h"
+#include "test_support.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+using testsupport::TestHttpServer;
+using testsupport::W;
+using testsupport::WriteFile;
+
+// The bytes the test server sends for /bytes/N.
+std::string Pattern(std::size_t n) {
+  std::string out(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(i % 251);
+  return out;
+}
+
+class HttpDownloadTest : public ::testing::Test {
+ protected:
+  // Short enough for the silent server, long enough for a busy machine.
+  HttpDownloadTest() { client_.SetTimeouts({10, 3}); }
+
+  DownloadResult Get(const std::string& url) { return client_.Download(W(url), W(Target())); }
+  std::string Target() const { return dir_.Path("target.bin"); }
+  std::optional<std::string> TargetBytes() const { return ReadFile(Target()); }
+
+  TempDir dir_;
+  TestHttpServer server_;
+  CHttpDownload client_;
+};
+
+TEST_F(HttpDownloadTest, SendsOnePlainGetWithoutProxyCacheOrCookies) {
+  ScopedEnv proxy("http_proxy", "http://127.0.0.1:9");
+  ScopedEnv allProxy("ALL_PROXY", "http://127.0.0.1:9");
+  ASSERT_EQ(Get(server_.Url("/bytes/10")), DOWNLOAD_OK);
+  std::string log = server_.RequestLog();
+  EXPECT_EQ(log.find("GET /bytes/10 HTTP/1.0\n"), 0u) << log;
+  EXPECT_NE(log.find("\nUser-Agent: MyAgent\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\nCache-Control: no-cache\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\nPragma: no-cache\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Cookie"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\n\n"), log.size() - 2) << "one request only: " << log;
+}
+
+TEST_F(HttpDownloadTest, BodiesArriveWhole) {
+  struct Case {
+    const char* path;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"/empty", ""},
+      {"/bytes/1", Pattern(1)},
+      {"/bytes/16384", Pattern(16384)},  // one full read, then the read of nothing
+      {"/bytes/16385", Pattern(16385)},
+      {"/bytes/1000000", Pattern(1000000)},
+      {"/chunks/30/1000", std::string()},  // paced short reads, no length given
+      {"/status/302", "<html><body><h1>302</h1></body></html>"},  // no Location: taken as is
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    WriteFile(Target(), "older and longer content than some of the bodies");
+    ASSERT_EQ(Get(server_.Url(c.path)), DOWNLOAD_OK);
+    std::string expected = c.body;
+    if (std::string(c.path) == "/chunks/30/1000")
+      for (int i = 0; i < 30; ++i) expected += Pattern(1000);
+    EXPECT_EQ(TargetBytes(), expected);
+  }
+}
+
+TEST_F(HttpDownloadTest, OneObjectServesSeveralTransfers) {
+  ASSERT_EQ(Get(server_.Url("/bytes/5")), DOWNLOAD_OK);
+  ASSERT_EQ(Get(server_.Url("/status/404")), DOWNLOAD_NET_ERROR);
+  ASSERT_EQ(Get(server_.Url("/bytes/7")), DOWNLOAD_OK);
+  EXPECT_EQ(TargetBytes(), Pattern(7));
+}
+
+// No file is created (and an older one is left alone) unless a response
+// below 400 begins to arrive.
+TEST_F(HttpDownloadTest, FailuresBeforeTheResponseLeaveTheTargetAlone) {
+  std::string refusedUrl;
+  {
+    TestHttpServer gone;
+    refusedUrl = gone.Url("/bytes/5");
+  }
+  struct Case {
+    std::string url;
+    DownloadResult result;
+  };
+  const Case cases[] = {
+      {server_.Url("/status/404"), DOWNLOAD_NET_ERROR},  // an error page is not the file
+      {server_.Url("/status/500"), DOWNLOAD_NET_ERROR},
+      {server_.Url("/silent"), DOWNLOAD_NET_ERROR},  // fails after the stall time
+      {refusedUrl, DOWNLOAD_NET_ERROR},
+      {"http://no host/x", DOWNLOAD_NET_ERROR},  // cannot be resolved
+      {"http://user@127.0.0.1/x", DOWNLOAD_NET_ERROR},
+      {server_.Url("/loop"), DOWNLOAD_NET_ERROR},
+      {server_.Url("/redirect/11"), DOWNLOAD_NET_ERROR},
+      {server_.Url(""), DOWNLOAD_BAD_URL},
+      {server_.Url("/"), DOWNLOAD_BAD_URL},
+      {"http://127.0.0.1/", DOWNLOAD_BAD_URL},
+      {"http://127.0.0.1:65536/x", DOWNLOAD_BAD_URL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    std::remove(Target().c_str());
+    EXPECT_EQ(Get(c.url), c.result);
+    EXPECT_EQ(TargetBytes(), std::nullopt);
+    WriteFile(Target(), "old");
+    EXPECT_EQ(Get(c.url), c.result);
+    EXPECT_EQ(TargetBytes(), "old");
+  }
+}
+
+TEST_F(HttpDownloadTest, AResetInTheBodyIsANetworkError) {
+  EXPECT_EQ(Get(server_.Url("/reset/50000")), DOWNLOAD_NET_ERROR);
+}
+
+TEST_F(HttpDownloadTest, TargetInAMissingFolderIsAFileErrorAfterTheRequest) {
+  EXPECT_EQ(client_.Download(server_.WUrl("/bytes/5"), W(dir_.Path("no/such/folder/x"))),
+            DOWNLOAD_FILE_ERROR);
+  EXPECT_EQ(server_.RequestLog().find("GET /bytes/5 HTTP/1.0\n"), 0u);
+}
+
+TEST_F(HttpDownloadTest, RedirectsAreFollowedUpToTen) {
+  ASSERT_EQ(Get(server_.Url("/redirect/10")), DOWNLOAD_OK);
+  EXPECT_EQ(TargetBytes(), "arrived");  // no redirect body mixed in
+}
+
+TEST_F(HttpDownloadTest, AddressFormsOfTheSplit) {
+  std::string port = std::to_string(server_.port());
+  const std::string urls[] = {
+      "http://127.0.0.1: " + port + "/bytes/3",  // blank before the port
+      "HTTPS://127.0.0.1:" + port + "/bytes/3",  // only lower-case https is secure
+      "ftp://127.0.0.1:" + port + "/bytes/3",    // any other scheme is plain HTTP
+      "http://127.0.0.1:" + port + "/bytes/3 and more",
+      "http://localhost:" + port + "/bytes/3",
+  };
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    std::remove(Target().c_str());
+    ASSERT_EQ(Get(url), DOWNLOAD_OK);
+    EXPECT_EQ(TargetBytes(), Pattern(3));
+  }
+}
+
+TEST_F(HttpDownloadTest, PathIsSentEncodedOnlyWhereItMustBe) {
+  client_.Download(server_.WUrl("/files/a%20b?x=1&y=\u4e2d#frag"), W(Target()));
+  EXPECT_EQ(server_.RequestLog().find("GET /files/a%20b?x=1&y=%E4%B8%AD%23frag HTTP/1.0\n"), 0u)
+      << server_.RequestLog();
+}
+
+class HttpsDownloadTest : public HttpDownloadTest {
+ protected:
+  static void SetUpTestSuite() {
+    certDir_ = new TempDir;
+    certs_ = new testsupport::TestCertificates(testsupport::MakeTestCertificates(certDir_->path()));
+  }
+  static void TearDownTestSuite() {
+    delete certs_;
+    delete certDir_;
+  }
+
+  HttpsDownloadTest() : tls_(TestHttpServer::Options{"", certs_}) {}
+
+  static TempDir* certDir_;
+  static testsupport::TestCertificates* certs_;
+  TestHttpServer tls_;
+};
+
+TempDir* HttpsDownloadTest::certDir_ = nullptr;
+testsupport::TestCertificates* HttpsDownloadTest::certs_ = nullptr;
+
+TEST_F(HttpsDownloadTest, TrustedThroughTheNamedBundleOnly) {
+  {
+    ScopedEnv trust("SSL_CERT_FILE", certs_->caFile);
+    ASSERT_EQ(Get(tls_.Url("/bytes/20000")), DOWNLOAD_OK);
+    EXPECT_EQ(TargetBytes(), Pattern(20000));
+    std::remove(Target().c_str());
+    // A scheme that merely begins with "https" is secure as well.
+    ASSERT_EQ(Get("httpsx://localhost:" + std::to_string(tls_.port()) + "/bytes/4"), DOWNLOAD_OK);
+    EXPECT_EQ(TargetBytes(), Pattern(4));
+    std::remove(Target().c_str());
+  }
+  ScopedEnv system("SSL_CERT_FILE", std::nullopt);
+  EXPECT_EQ(Get(tls_.Url("/bytes/20")), DOWNLOAD_NET_ERROR);
+  EXPECT_EQ(TargetBytes(), std::nullopt);
+}
+
+TEST_F(HttpsDownloadTest, RedirectsNeverLeaveHttps) {
+  ScopedEnv trust("SSL_CERT_FILE", certs_->caFile);
+  std::string plain = server_.Url("/bytes/6");
+  std::string secure = tls_.Url("/bytes/6");
+  // Up from HTTP is fine.
+  ASSERT_EQ(Get(server_.Url("/to?" + secure)), DOWNLOAD_OK);
+  EXPECT_EQ(TargetBytes(), Pattern(6));
+  std::remove(Target().c_str());
+  // Down to HTTP is refused, directly or after a step up.
+  EXPECT_EQ(Get(tls_.Url("/to?" + plain)), DOWNLOAD_NET_ERROR);
+  EXPECT_EQ(Get(server_.Url("/to?" + tls_.Url("/to?" + plain))), DOWNLOAD_NET_ERROR);
+  EXPECT_EQ(TargetBytes(), std::nullopt);
+  EXPECT_EQ(server_.RequestLog().find("GET /bytes/6"), std::string::npos);
+}
+
+}  // namespace
