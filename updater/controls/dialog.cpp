@@ -54,6 +54,8 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 void CDialog::OnPaint(CDC&) {}
 
+void CDialog::OnShowWindow() {}
+
 void CDialog::DDX_Control(int id, CWnd& control) {
   QWidget* window = GetSafeHwnd();
   if (window == nullptr) return;

@@ -32,6 +32,8 @@ class CDialog : public CWnd {
   virtual void OnCancel();
   // Runs after the background was filled with the brush of the CTLCOLOR_DLG request.
   virtual void OnPaint(CDC& dc);
+  // The window is about to be shown (WM_SHOWWINDOW).
+  virtual void OnShowWindow();
 
   // Makes the window of template control `id` for `control`; unbound template controls have no window.
   void DDX_Control(int id, CWnd& control);

@@ -1,5 +1,7 @@
 #include "controls/dialog_window.h"
 
+#include <QShowEvent>
+
 #include "controls/dialog.h"
 #include "resources/resource.h"
 
@@ -12,4 +14,9 @@ void DialogWindow::reject() { owner_.OnCommand(IDCANCEL); }
 void DialogWindow::paintEvent(QPaintEvent*) {
   CDC dc(this, font());
   owner_.PaintWindow(dc);
+}
+
+void DialogWindow::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) owner_.OnShowWindow();
+  QDialog::showEvent(event);
 }

@@ -14,6 +14,7 @@ class DialogWindow : public QDialog {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   CDialog& owner_;

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "engine/crc_ex.h"
+#include "engine/message_target.h"
 #include "engine/my_string.h"
 #include "engine/update_file_info_link.h"
+#include "engine/update_messages.h"
 
 class CUpdateEngine {
  public:
@@ -36,6 +38,22 @@ class CUpdateEngine {
                    const std::wstring& crcText, bool inSystemFolder) const;
   bool FileExists(const std::wstring& path) const;
   std::int32_t CreateWorkFolder(const std::wstring& baseFolder);
+
+  // Carries out the update list phase by phase, reporting to `window` (null in
+  // the silent modes). `withWindow`: the user has let the client be closed.
+  UpdateStatus RunTasks(MessageTarget* window, bool withWindow);
+  bool DownloadPackages(MessageTarget* window);
+  bool DownloadPackage(const UpdateFileInfo& record);
+  bool UnpackPackages(MessageTarget* window);
+  bool CopyFiles(MessageTarget* window);
+  // Replaces `destination` with the content of `source` in one step, then
+  // deletes `source`; false, keeping `source`, when the copy is not complete.
+  bool MoveByCopy(const std::wstring& source, const std::wstring& destination);
+  bool RunFiles();
+  // Starts `file` and waits for it; `parameters` loses its window marker and
+  // has "IP" replaced by the server of the download root.
+  bool RunFile(const std::wstring& folder, const std::wstring& file, std::wstring& parameters);
+  bool RegisterFiles();
   // Bytes of all files below `folder` (1 when it cannot be listed).
   std::uint64_t FolderDataSize(const std::wstring& folder) const;
 

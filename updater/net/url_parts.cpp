@@ -84,3 +84,13 @@ bool SplitUrl(std::wstring_view url, UrlParts& parts) {
   parts = UrlParts{};
   return ScanWithoutPort(url, parts) == 3 && Fits(parts);
 }
+
+std::wstring ServerOf(std::wstring_view url) {
+  UrlParts parts;
+  int fields = ScanWithPort(url, parts);
+  if (fields >= 3) return parts.scheme + L"://" + parts.host + L":" + parts.port;
+  if (fields < 2) return {};
+  parts = UrlParts{};
+  ScanWithoutPort(url, parts);
+  return parts.scheme + L"://" + parts.host;
+}

@@ -26,3 +26,8 @@ inline constexpr std::size_t kPathUnits = 500;
 // (http://host, http://host/, http://host:80) is refused. False when the
 // address cannot be split or a part is too long; `parts` is then unspecified.
 bool SplitUrl(std::wstring_view url, UrlParts& parts);
+
+// "scheme://host:port" of a base address that the first pattern reads with a
+// port, else "scheme://host" as the second reads it; empty when neither finds
+// a host.
+std::wstring ServerOf(std::wstring_view url);

@@ -1,0 +1,234 @@
+// Carrying out the update list: download, unpack and check, install, run, register.
+#include <algorithm>
+#include <memory>
+
+#include "archive/cnk_zip.h"
+#include "engine/update_engine.h"
+#include "log/log.h"
+#include "net/http_download.h"
+#include "net/url_parts.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "platform/folders.h"
+#include "platform/program_start.h"
+#include "platform/thread.h"
+#include "shell/client_process.h"
+
+namespace {
+
+constexpr wchar_t kEndMarker[] = L"lmUpdateEnd.txt";
+constexpr std::size_t kCopyPiece = 65536;
+// Pause after every extraction.
+constexpr unsigned kExtractPauseMs = 10;
+
+std::wstring FolderOf(const std::wstring& path) {
+  std::size_t slash = path.rfind(L'/');
+  return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+}
+
+std::wstring NameOf(const std::wstring& path) {
+  std::size_t slash = path.rfind(L'/');
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// A record's file in the working folder: the package (".acm"), its download
+// target (".acm.tmp") or the unpacked file ("").
+std::wstring WorkPath(const std::wstring& workFolder, const UpdateFileInfo& record, const wchar_t* suffix) {
+  return workFolder + L"/" + record.subFolder + record.fileName + suffix;
+}
+
+std::wstring InstalledPath(const UpdateFileInfo& record) {
+  return record.inSystemFolder ? platform::SystemFolder() + L"/" + record.fileName : record.localPath;
+}
+
+}  // namespace
+
+UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
+  if (!manifestReady) {
+    LMU_LOG(L"do not find the ini file");
+    return UPDATE_ERR_MANIFEST;
+  }
+  SendUpdateMessage(window, WM_UPDATE_DOWNLOADING);
+  if (!DownloadPackages(window)) return UPDATE_ERR_DOWNLOAD;
+  SendUpdateMessage(window, WM_UPDATE_UNPACKING);
+  if (!UnpackPackages(window)) return UPDATE_ERR_UNPACK;
+  SendUpdateMessage(window, WM_UPDATE_COPYING);
+
+  const std::wstring endMarker = workFolder + L"/" + kEndMarker;
+  platform::File::Open(endMarker, platform::File::Mode::CreateTruncate);
+  // In windowed mode the user has already let the client be closed.
+  if (!withWindow && IsClientRunning()) return UPDATE_ERR_MANIFEST;
+  if (!CopyFiles(window)) return UPDATE_ERR_COPY;
+  platform::DeleteFile(endMarker);
+  platform::DeleteFile(manifestPath);
+
+  RunFiles();
+  SendUpdateMessage(window, WM_UPDATE_REGISTERING);
+  RegisterFiles();
+  return UPDATE_OK;
+}
+
+bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
+  for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
+    LMU_LOG(L"begin to download file(%s)", r->fileName.c_str());
+    if (!DownloadPackage(*r)) {
+      LMU_LOG(L"file\uFF08%s\uFF09download failed!", r->fileName.c_str());
+      return false;
+    }
+    SendUpdateMessage(window, WM_UPDATE_FILE_DONE);
+    LMU_LOG(L"file(%s) download success!", r->fileName.c_str());
+  }
+  return true;
+}
+
+bool CUpdateEngine::DownloadPackage(const UpdateFileInfo& record) {
+  if (!record.subFolder.empty()) platform::CreateFolderChain(workFolder + L"/" + record.subFolder);
+  const std::wstring package = WorkPath(workFolder, record, L".acm");
+  // Fetched, or already unpacked, by an earlier run; nothing to fetch in the local form.
+  if (platform::PathExists(package) || platform::PathExists(WorkPath(workFolder, record, L"")) || localManifest)
+    return true;
+  const std::wstring target = package + L".tmp";
+  CHttpDownload download;
+  DownloadResult result = download.Download(downloadRoot + L"/" + record.fileName + L".acm", target);
+  download.CloseHandles();
+  if (result != DOWNLOAD_OK) {
+    LMU_LOG(L"file\uFF08%s\uFF09download failed! and ErrorID = %ld", record.fileName.c_str(),
+            static_cast<long>(result));
+    return false;
+  }
+  // The package gets its name only once its whole body has arrived.
+  platform::RenameFile(target, package);
+  return true;
+}
+
+bool CUpdateEngine::UnpackPackages(MessageTarget* window) {
+  std::unique_ptr<CCNKZip, void (*)(CCNKZip*)> zip(CreateZipObject(), ReleaseZipObject);
+  for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
+    LMU_LOG(L"begin to uncompress the file(%s)", r->fileName.c_str());
+    const std::wstring unpacked = WorkPath(workFolder, *r, L"");
+    bool ok = zip != nullptr;
+    if (ok && !platform::PathExists(unpacked) && !localManifest) {
+      const std::wstring package = WorkPath(workFolder, *r, L".acm");
+      ok = zip->Extract(package.c_str(), unpacked.c_str()) != 0;
+      platform::SleepMilliseconds(kExtractPauseMs);
+      if (ok) {
+        // Content that is not what the manifest announced is not installed.
+        if (!CRC_Ex().CheckFile(unpacked, r->crc)) platform::DeleteFile(unpacked);
+        platform::DeleteFile(package);
+      }
+    }
+    if (!ok) {
+      LMU_LOG(L"file(%s) uncompress failed!", r->fileName.c_str());
+      return false;
+    }
+    SendUpdateMessage(window, WM_UPDATE_FILE_DONE);
+    LMU_LOG(L"file(%s) uncompress success", r->fileName.c_str());
+  }
+  return true;
+}
+
+bool CUpdateEngine::CopyFiles(MessageTarget* window) {
+  platform::CreateFolderChain(installFolder);
+  for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
+    const std::wstring unpacked = WorkPath(workFolder, *r, L"");
+    if (platform::PathExists(unpacked)) {
+      const std::wstring destination = InstalledPath(*r);
+      if (!r->inSystemFolder) {
+        const std::wstring installedFolder = installFolder + L"/" + r->subFolder;
+        platform::CreateFolderChain(installedFolder);
+        LMU_LOG(L"begin to copy the file(%s)\uFF0Cdest_dir = \"%s\"", r->fileName.c_str(),
+                installedFolder.c_str());
+      }
+      // The destination is replaced in one step, never deleted first.
+      if (!MoveByCopy(unpacked, destination)) {
+        LMU_LOG(L"file(%s) copy failed!", r->fileName.c_str());
+        return false;
+      }
+      LMU_LOG(L"file(%s) copy success", r->fileName.c_str());
+    }
+    SendUpdateMessage(window, WM_UPDATE_FILE_DONE);
+  }
+  return true;
+}
+
+// The new content goes to a temporary file beside the destination, reaches
+// the disk, and replaces the destination by a rename: a crash at any moment
+// leaves the installed file either as it was or as the update made it.
+bool CUpdateEngine::MoveByCopy(const std::wstring& source, const std::wstring& destination) {
+  platform::File in = platform::File::Open(source, platform::File::Mode::Read);
+  if (!in.IsOpen()) return false;
+  const std::wstring temporary = FolderOf(destination) + L"/." + NameOf(destination) + L".lmupart";
+  platform::DeleteFile(temporary);  // left by an interrupted run
+  platform::File out = platform::File::Open(temporary, platform::File::Mode::CreateNew, 0600);
+  if (!out.IsOpen()) return false;
+  bool ok = true;
+  std::int64_t left = in.Size();
+  auto buffer = std::make_unique<char[]>(kCopyPiece);
+  while (ok && left > 0) {
+    long long got = in.Read(buffer.get(), static_cast<std::size_t>(std::min<std::int64_t>(left, kCopyPiece)));
+    ok = got > 0 && out.Write(buffer.get(), static_cast<std::size_t>(got)) == static_cast<std::size_t>(got);
+    left -= got;
+  }
+  ok = ok && left == 0 && out.Sync() && out.SetPermissions(in.Permissions()) && out.Close() &&
+       platform::RenameFile(temporary, destination);
+  if (!ok) {
+    out.Close();
+    platform::DeleteFile(temporary);
+    return false;
+  }
+  in.Close();
+  platform::DeleteFile(source);
+  return true;
+}
+
+bool CUpdateEngine::RunFiles() {
+  for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
+    if (!r->isRun) continue;
+    LMU_LOG(L"begin to run the file(%s)", r->fileName.c_str());
+    RunFile(installFolder, r->localPath, r->command);
+  }
+  return true;
+}
+
+bool CUpdateEngine::RunFile(const std::wstring& folder, const std::wstring& file,
+                            std::wstring& parameters) {
+  if (file.empty()) return false;
+  std::wstring name = NameOf(file);
+  std::size_t dot = name.rfind(L'.');
+  std::wstring extension = dot == std::wstring::npos ? L"" : name.substr(dot);
+  stringOps.ToUpper(extension);
+  platform::StartRequest request;
+  request.verb = platform::ChooseVerb(platform::GetOsVersion(), extension == L".EXE");
+  // The window markers: " true" shows, " false" hides (no effect here).
+  if (parameters.find(L" true") != std::wstring::npos)
+    stringOps.ReplaceAll(parameters, L" true", L"");
+  else if (parameters.find(L" false") != std::wstring::npos)
+    stringOps.ReplaceAll(parameters, L" false", L"");
+  if (parameters.find(L"IP") != std::wstring::npos) {
+    // A root without a host leaves the text as it is.
+    std::wstring server = ServerOf(downloadRoot);
+    if (!server.empty()) stringOps.ReplaceAll(parameters, L"IP", server);
+  }
+  request.file = file;
+  request.parameters = parameters;
+  request.directory = folder;
+  std::optional<int> pid = platform::StartProgram(request);
+  if (!pid) {
+    LMU_LOG(L"file(%s) run failed!", file.c_str());
+    return false;
+  }
+  platform::WaitForProgram(*pid);
+  return true;
+}
+
+bool CUpdateEngine::RegisterFiles() {
+  const std::wstring verb = platform::ChooseVerb(platform::GetOsVersion(), true);
+  for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
+    if (!r->isRegister) continue;
+    LMU_LOG(L"begin to register the file(%s)", r->fileName.c_str());
+    // Not waited for: registrations run alongside the rest of the run.
+    if (std::optional<std::wstring> regsvr32 = platform::FindOnPath(L"regsvr32.exe"))
+      platform::StartProgram({verb, *regsvr32, r->command, L""});
+  }
+  return true;
+}
