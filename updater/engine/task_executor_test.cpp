@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "archive/cnk_zip.h"
+#include "engine/update_engine.h"
+#include "platform/file_system.h"
+#include "platform/text_convert.h"
+#include "test_http_server.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+using testsupport::W;
+using testsupport::WriteFile;
+
+constexpr unsigned D = WM_UPDATE_DOWNLOADING, U = WM_UPDATE_UNPACKING, C = WM_UPDATE_COPYING,
+                   R = WM_UPDATE_REGISTERING, F = WM_UPDATE_FILE_DONE;
+
+class Recorder : public MessageTarget {
+ public:
+  void Send(unsigned message, std::intptr_t lParam) override {
+    EXPECT_EQ(lParam, 0);
+    messages.push_back(message);
+  }
+  std::vector<unsigned> messages;
+};
+
+std::string Hex(std::uint32_t crc) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%x", crc);
+  return text;
+}
+
+// A release served from 127.0.0.1, an installation and a base folder.
+struct Release {
+  Release() {
+    for (const char* folder : {"www", "stage", "install", "base", "sys", "bin"})
+      fs::create_directories(dir_.Path(folder));
+  }
+
+  // Publishes `content` as the file `target` below the installation folder.
+  void AddFile(const std::string& target, const std::string& content, const std::string& action = "",
+               bool executable = false) {
+    std::string name = target.substr(target.rfind('/') + 1);
+    std::string staged = dir_.Path("stage/" + name);
+    WriteFile(staged, content);
+    if (executable) chmod(staged.c_str(), 0755);
+    CCNKZip* zip = CreateZipObject();
+    ASSERT_EQ(zip->Compress(dir_.WPath("www/" + name + ".acm").c_str(), W(staged).c_str()), 1);
+    ReleaseZipObject(zip);
+    std::string windowsTarget = target;
+    for (char& c : windowsTarget)
+      if (c == '/') c = '\\';
+    std::uint32_t crc = CRC_Ex().Compute(content.data(), static_cast<std::uint32_t>(content.size()));
+    manifest_ += "task\r\nsrc=" + name + "\r\nurl=@downloadroot@/" + name + "\r\ntargetpath=@appdir@\\" +
+                 windowsTarget + "\r\nlength=" + std::to_string(content.size()) + "\r\nzipsize=1\r\ncrc=" +
+                 Hex(crc) + "\r\n" + (action.empty() ? "" : "action=" + action + "\r\n") + "taskend\r\n";
+  }
+
+  UpdateStatus RunUpdate(bool withWindow = true) {
+    WriteFile(dir_.Path("www/Update.ini"), manifest_);
+    engine_.Init(server_.WUrl("/files"), dir_.WPath("install"), dir_.WPath("base"));
+    EXPECT_EQ(engine_.DownloadManifest(), 1);
+    int changed = 0;
+    EXPECT_TRUE(engine_.ParseManifest(changed));
+    return engine_.RunTasks(&recorder_, withWindow);
+  }
+
+  std::string Installed(const std::string& path) { return ReadFile(dir_.Path("install/" + path)).value_or("<missing>"); }
+  std::string Work(const std::string& path) { return dir_.Path("base/lumora/" + path); }
+  bool Requested(const std::string& name) {
+    return server_.RequestLog().find("GET /files/" + name + " ") != std::string::npos;
+  }
+  // Regular files left anywhere below the working folder.
+  std::vector<std::string> WorkFiles() {
+    std::vector<std::string> files;
+    for (auto& e : fs::recursive_directory_iterator(dir_.Path("base/lumora")))
+      if (e.is_regular_file()) files.push_back(e.path().lexically_relative(dir_.Path("base/lumora")));
+    return files;
+  }
+
+  TempDir dir_;
+  ScopedEnv system_{"LMUPDATE_SYSTEM_DIR", dir_.Path("sys")};
+  testsupport::TestHttpServer server_{testsupport::TestHttpServer::Options{dir_.Path("www")}};
+  std::string manifest_;
+  CUpdateEngine engine_;
+  Recorder recorder_;
+};
+
+class TaskExecutorTest : public ::testing::Test, protected Release {};
+
+TEST_F(TaskExecutorTest, SuccessInstallsEveryFileAndReportsEachPhase) {
+  AddFile("a.txt", "new a");
+  AddFile("skin/skin.dll", std::string(100000, 's'));
+  WriteFile(dir_.Path("install/a.txt"), "old a");
+  EXPECT_EQ(RunUpdate(), UPDATE_OK);
+  EXPECT_EQ(recorder_.messages, (std::vector<unsigned>{D, F, F, U, F, F, C, F, F, R}));
+  EXPECT_EQ(Installed("a.txt"), "new a");
+  EXPECT_EQ(Installed("skin/skin.dll"), std::string(100000, 's'));
+  EXPECT_TRUE(WorkFiles().empty()) << WorkFiles()[0];  // manifest and end marker gone too
+}
+
+TEST_F(TaskExecutorTest, AnEmptyListStillRunsEveryPhase) {
+  AddFile("a.txt", "same");
+  WriteFile(dir_.Path("install/a.txt"), "same");
+  EXPECT_EQ(RunUpdate(), UPDATE_OK);
+  EXPECT_EQ(recorder_.messages, (std::vector<unsigned>{D, U, C, R}));
+  EXPECT_FALSE(fs::exists(Work("Update.ini")));
+  EXPECT_FALSE(fs::exists(Work("lmUpdateEnd.txt")));
+}
+
+TEST_F(TaskExecutorTest, AFailureStopsItsPhaseAtTheFailingFile) {
+  struct Case {
+    const char* what;
+    std::function<void(Release&)> spoil;
+    UpdateStatus status;
+    std::vector<unsigned> messages;
+  } cases[] = {
+      {"download", [](Release& t) { fs::remove(t.dir_.Path("www/b.dll.acm")); },
+       UPDATE_ERR_DOWNLOAD, {D, F}},
+      {"unpack", [](Release& t) { WriteFile(t.dir_.Path("www/b.dll.acm"), "not a zip"); },
+       UPDATE_ERR_UNPACK, {D, F, F, F, U, F}},
+      {"copy", [](Release& t) { fs::create_directories(t.dir_.Path("install/b.dll")); },
+       UPDATE_ERR_COPY, {D, F, F, F, U, F, F, F, C, F}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Release t;
+    t.AddFile("a.dll", "A");
+    t.AddFile("b.dll", "B");
+    t.AddFile("c.dll", "C");
+    c.spoil(t);
+    EXPECT_EQ(t.RunUpdate(), c.status);
+    EXPECT_EQ(t.recorder_.messages, c.messages);
+    EXPECT_EQ(t.Requested("c.dll.acm"), c.status != UPDATE_ERR_DOWNLOAD);
+    EXPECT_EQ(t.Installed("a.dll"), c.status == UPDATE_ERR_COPY ? "A" : "<missing>");
+    EXPECT_EQ(fs::exists(t.Work("lmUpdateEnd.txt")), c.status == UPDATE_ERR_COPY);
+    EXPECT_FALSE(fs::exists(t.Work("b.dll.acm.tmp")));  // an error status leaves no file
+  }
+}
+
+TEST_F(TaskExecutorTest, ContentThatDoesNotMatchItsChecksumIsNotInstalled) {
+  AddFile("a.dll", "announced");
+  AddFile("b.dll", "B");
+  // The package now carries other bytes than the manifest's checksum.
+  std::string staged = dir_.Path("stage/a.dll");
+  WriteFile(staged, "tampered");
+  CCNKZip* zip = CreateZipObject();
+  zip->Compress(dir_.WPath("www/a.dll.acm").c_str(), W(staged).c_str());
+  ReleaseZipObject(zip);
+  WriteFile(dir_.Path("install/a.dll"), "old");
+  EXPECT_EQ(RunUpdate(), UPDATE_OK);
+  EXPECT_EQ(recorder_.messages, (std::vector<unsigned>{D, F, F, U, F, F, C, F, F, R}));
+  EXPECT_EQ(Installed("a.dll"), "old");
+  EXPECT_EQ(Installed("b.dll"), "B");
+}
+
+TEST_F(TaskExecutorTest, WhatAnEarlierRunLeftIsReused) {
+  AddFile("a.dll", "A");
+  AddFile("sub/b.dll", "B");
+  fs::create_directories(Work("sub"));
+  fs::copy_file(dir_.Path("www/a.dll.acm"), Work("a.dll.acm"));
+  fs::remove(dir_.Path("www/a.dll.acm"));
+  WriteFile(Work("sub/b.dll"), "B");  // already unpacked
+  fs::remove(dir_.Path("www/b.dll.acm"));
+  EXPECT_EQ(RunUpdate(), UPDATE_OK);
+  EXPECT_FALSE(Requested("a.dll.acm"));
+  EXPECT_FALSE(Requested("b.dll.acm"));
+  EXPECT_EQ(Installed("a.dll"), "A");
+  EXPECT_EQ(Installed("sub/b.dll"), "B");
+  EXPECT_EQ(recorder_.messages.size(), 10u);
+}
+
+TEST_F(TaskExecutorTest, TheLocalFormInstallsWhatLiesUnpacked) {
+  AddFile("a.dll", "A");
+  AddFile("b.dll", "B");
+  WriteFile(dir_.Path("local.ini"), manifest_);
+  fs::create_directories(Work(""));
+  WriteFile(Work("b.dll"), "B");
+  engine_.Init(L"&&" + dir_.WPath("local.ini"), dir_.WPath("install"), dir_.WPath("base"));
+  ASSERT_EQ(engine_.DownloadManifest(), 1);
+  int changed = 0;
+  ASSERT_TRUE(engine_.ParseManifest(changed));
+  EXPECT_EQ(engine_.RunTasks(&recorder_, false), UPDATE_OK);
+  EXPECT_EQ(Installed("a.dll"), "<missing>");
+  EXPECT_EQ(Installed("b.dll"), "B");
+  EXPECT_FALSE(fs::exists(dir_.Path("local.ini")));  // deleted like a downloaded one
+  EXPECT_EQ(server_.RequestLog(), "");
+}
+
+TEST_F(TaskExecutorTest, ASilentRunStopsBeforeCopyingWhileTheClientRuns) {
+  AddFile("a.dll", "A");
+  TempDir clientDir;
+  int client = testsupport::StartNamedProcess(clientDir.path(), "lumora(x32).exe");
+  UpdateStatus status = RunUpdate(false);
+  testsupport::StopProcess(client);
+  EXPECT_EQ(status, UPDATE_ERR_MANIFEST);
+  EXPECT_EQ(recorder_.messages, (std::vector<unsigned>{D, F, U, F, C}));
+  EXPECT_EQ(Installed("a.dll"), "<missing>");
+  EXPECT_TRUE(fs::exists(Work("lmUpdateEnd.txt")));
+  EXPECT_TRUE(fs::exists(Work("a.dll")));
+}
+
+TEST_F(TaskExecutorTest, SpecialProgramsAndSystemFilesGoToTheirPlaces) {
+  AddFile("LMUpdate.exe", "updater");
+  AddFile("lumora.exe", "launcher");
+  AddFile("lmupdate.exe", "other case");
+  AddFile("shared.dll", "system", "@system32@");
+  WriteFile(dir_.Path("sys/shared.dll"), "old system");
+  EXPECT_EQ(RunUpdate(), UPDATE_OK);
+  EXPECT_EQ(Installed("LMUpdate.exe.tmp"), "updater");
+  EXPECT_EQ(Installed("lumora.exe.tmp"), "launcher");
+  EXPECT_EQ(Installed("lmupdate.exe"), "other case");
+  EXPECT_EQ(Installed("LMUpdate.exe"), "<missing>");
+  EXPECT_EQ(ReadFile(dir_.Path("sys/shared.dll")), "system");
+  EXPECT_EQ(Installed("shared.dll"), "<missing>");
+}
+
+// A script that writes its folder and arguments, one per line, to `out`.
+std::string Recording(const std::string& out) {
+  return "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" + out + "'\n";
+}
+
+TEST_F(TaskExecutorTest, RunActionsStartTheInstalledProgramAndWait) {
+  AddFile("tools/setup.sh", Recording(dir_.Path("ran")), "@filename@ --server IP/x false", true);
+  EXPECT_EQ(RunUpdate(), UPDATE_OK);
+  EXPECT_EQ(ReadFile(dir_.Path("ran")),
+            dir_.Path("install") + "\n--server\n" + server_.Url("") + "/x\n");
+}
+
+TEST_F(TaskExecutorTest, RegisterActionsCallRegsvr32WithTheInstalledPath) {
+  WriteFile(dir_.Path("bin/regsvr32.exe"), "#!/bin/sh\necho \"$*\" >> '" + dir_.Path("registered") + "'\n");
+  chmod(dir_.Path("bin/regsvr32.exe").c_str(), 0755);
+  ScopedEnv path("PATH", dir_.Path("bin") + ":/usr/bin:/bin");
+  AddFile("skin/skin.dll", "component", "regsvr32 /s @filename@");
+  AddFile("sys.dll", "component", "regsvr32 /s @filename@ @system32@");
+  EXPECT_EQ(RunUpdate(), UPDATE_OK);
+  EXPECT_EQ(recorder_.messages.back(), R);
+  // Registrations are not waited for.
+  const std::string first = "/s " + dir_.Path("install/skin/skin.dll") + "\n";
+  const std::string second = "/s " + dir_.Path("sys/sys.dll") + "\n";
+  std::string record;
+  for (int i = 0; i < 500 && record.size() < first.size() + second.size(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    record = ReadFile(dir_.Path("registered")).value_or("");
+  }
+  EXPECT_TRUE(record == first + second || record == second + first) << record;
+  EXPECT_EQ(ReadFile(dir_.Path("sys/sys.dll")), "component");
+}
+
+TEST_F(TaskExecutorTest, RunTasksWithoutAManifestReportsIt) {
+  EXPECT_EQ(engine_.RunTasks(&recorder_, true), UPDATE_ERR_MANIFEST);
+  EXPECT_TRUE(recorder_.messages.empty());
+}
+
+TEST_F(TaskExecutorTest, MoveByCopyReplacesInOneStepAndKeepsTheSourceOnFailure) {
+  WriteFile(dir_.Path("src"), "new content");
+  chmod(dir_.Path("src").c_str(), 0751);
+  WriteFile(dir_.Path("install/dest"), "old");
+  EXPECT_TRUE(engine_.MoveByCopy(dir_.WPath("src"), dir_.WPath("install/dest")));
+  EXPECT_EQ(Installed("dest"), "new content");
+  EXPECT_EQ(fs::status(dir_.Path("install/dest")).permissions() & fs::perms::all,
+            static_cast<fs::perms>(0751));
+  EXPECT_FALSE(fs::exists(dir_.Path("src")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path("install")), fs::directory_iterator()), 1);
+
+  WriteFile(dir_.Path("src"), "kept");
+  fs::create_directories(dir_.Path("install/folder"));
+  EXPECT_FALSE(engine_.MoveByCopy(dir_.WPath("src"), dir_.WPath("install/folder")));
+  EXPECT_FALSE(engine_.MoveByCopy(dir_.WPath("src"), dir_.WPath("install/missing/dest")));
+  EXPECT_FALSE(engine_.MoveByCopy(dir_.WPath("none"), dir_.WPath("install/dest")));
+  EXPECT_EQ(ReadFile(dir_.Path("src")), "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path("install")), fs::directory_iterator()), 2);
+}
+
+TEST_F(TaskExecutorTest, RunFileEditsItsParameters) {
+  struct Case {
+    const wchar_t* root;
+    std::wstring parameters;
+    std::wstring expected;
+  } cases[] = {
+      {L"http://h/up", L" /a true false", L" /a false"},  // " true" wins and only it goes
+      {L"http://h/up", L" /a false", L" /a"},
+      {L"http://h/up", L" /a", L" /a"},
+      {L"http://host:8080/up", L"IP/x", L"http://host:8080/x"},
+      {L"http://host/up", L"IP/x", L"http://host/x"},
+      {L"http://host: 81/up", L"SKIP", L"SKhttp://host:81"},  // "IP" anywhere, even in a word
+      {L"nothing", L"IP", L"IP"},
+  };
+  WriteFile(dir_.Path("tool"), Recording(dir_.Path("out")));
+  chmod(dir_.Path("tool").c_str(), 0755);
+  for (Case c : cases) {
+    engine_.downloadRoot = c.root;
+    EXPECT_TRUE(engine_.RunFile(dir_.wpath(), dir_.WPath("tool"), c.parameters));
+    EXPECT_EQ(c.parameters, c.expected) << c.root;
+  }
+  std::wstring none;
+  EXPECT_FALSE(engine_.RunFile(dir_.wpath(), dir_.WPath("missing"), none));
+  EXPECT_FALSE(engine_.RunFile(dir_.wpath(), L"", none));
+}
+
+}  // namespace
