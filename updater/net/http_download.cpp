@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "net/url_parts.h"
 #include "platform/environment.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr long kReadSize = 16384;
 constexpr long kMaxRedirects = 10;
+// Reads are small; the file gets fewer, larger writes.
+constexpr std::size_t kWriteBlock = 256 * 1024;
 
 // The state of one transfer, shared with libcurl's callbacks.
 struct Transfer {
@@ -24,10 +27,24 @@ struct Transfer {
   bool secureSeen = false;
   bool fileError = false;
 
+  std::vector<char> pending;
+
   bool OpenTarget() {
     if (file.IsOpen()) return true;
     file = platform::File::Open(targetPath, platform::File::Mode::CreateTruncate);
     fileError = !file.IsOpen();
+    pending.reserve(kWriteBlock);
+    return !fileError;
+  }
+  bool Store(const char* data, std::size_t size) {
+    pending.insert(pending.end(), data, data + size);
+    return pending.size() < kWriteBlock || Flush();
+  }
+  // Also after a failed transfer: what arrived stays in the file.
+  bool Flush() {
+    if (!file.IsOpen() || pending.empty()) return true;
+    if (file.Write(pending.data(), pending.size()) != pending.size()) fileError = true;
+    pending.clear();
     return !fileError;
   }
 };
@@ -71,12 +88,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t bytes = size * count;
-  if (!t->OpenTarget()) return 0;
-  if (t->file.Write(data, bytes) != bytes) {
-    t->fileError = true;
-    return 0;
-  }
-  return bytes;
+  return t->OpenTarget() && t->Store(data, bytes) ? bytes : 0;
 }
 
 // Called before each request of a redirect chain: once the chain has used
@@ -197,6 +209,7 @@ DownloadResult CHttpDownload::Download(const std::wstring& url, const std::wstri
 
   CURLcode code = curl_easy_perform(s);
   CloseHandles();
+  if (!transfer.Flush()) return DOWNLOAD_FILE_ERROR;
   if (transfer.fileError) return DOWNLOAD_FILE_ERROR;
   if (code != CURLE_OK) return DOWNLOAD_NET_ERROR;
   if (!transfer.OpenTarget() || !transfer.file.Close()) return DOWNLOAD_FILE_ERROR;

@@ -121,8 +121,11 @@ TEST_F(HttpDownloadTest, FailuresBeforeTheResponseLeaveTheTargetAlone) {
   }
 }
 
+// What arrived before the reset stays in the file, in order.
 TEST_F(HttpDownloadTest, AResetInTheBodyIsANetworkError) {
   EXPECT_EQ(Get(server_.Url("/reset/50000")), DOWNLOAD_NET_ERROR);
+  std::string got = TargetBytes().value_or("missing");
+  EXPECT_EQ(got, Pattern(50000).substr(0, got.size()));
 }
 
 TEST_F(HttpDownloadTest, TargetInAMissingFolderIsAFileErrorAfterTheRequest) {
