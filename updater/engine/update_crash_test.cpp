@@ -1,0 +1,155 @@
+// An update run killed at a random moment leaves every installed file either
+// as it was or as the update made it, and a rerun completes the installation.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "archive/cnk_zip.h"
+#include "engine/update_engine.h"
+#include "test_http_server.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::W;
+using testsupport::WriteFile;
+
+constexpr int kFiles = 24;
+constexpr int kTrials = 20;
+
+std::string RandomBytes(std::mt19937& rng, std::size_t size) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng() % 64 + 32);  // compressible, like programs
+  return bytes;
+}
+
+class UpdateCrashTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::mt19937 rng(12345);
+    for (const char* folder : {"www", "stage"}) fs::create_directories(dir_.Path(folder));
+    std::string manifest;
+    for (int i = 0; i < kFiles; ++i) {
+      std::string name = "f" + std::to_string(i) + ".dll";
+      std::string target = (i % 3 == 0 ? "sub/" : "") + name;
+      std::string content = RandomBytes(rng, 1000 + rng() % 3000000);
+      release_[target] = content;
+      if (i % 4 != 0) old_[target] = RandomBytes(rng, 500 + rng() % 1000);  // the others are new files
+      WriteFile(dir_.Path("stage/" + name), content);
+      CCNKZip* zip = CreateZipObject();
+      ASSERT_EQ(zip->Compress(dir_.WPath("www/" + name + ".acm").c_str(), dir_.WPath("stage/" + name).c_str()), 1);
+      ReleaseZipObject(zip);
+      char crc[16];
+      std::snprintf(crc, sizeof crc, "%x", CRC_Ex().Compute(content.data(), static_cast<std::uint32_t>(content.size())));
+      std::string windowsTarget = (i % 3 == 0 ? "sub\\" : "") + name;
+      manifest += "task\r\nsrc=" + name + "\r\nurl=@downloadroot@/" + name + "\r\ntargetpath=@appdir@\\" +
+                  windowsTarget + "\r\nlength=1\r\nzipsize=1\r\ncrc=" + crc + "\r\ntaskend\r\n";
+    }
+    WriteFile(dir_.Path("www/Update.ini"), manifest);
+  }
+
+  void ResetInstallation() {
+    fs::remove_all(dir_.Path("install"));
+    fs::remove_all(dir_.Path("base"));
+    fs::create_directories(dir_.Path("install/sub"));
+    for (auto& [path, content] : old_) WriteFile(dir_.Path("install/" + path), content);
+  }
+
+  // Runs an update in a child process; gives its process id.
+  pid_t StartRun() {
+    pid_t pid = fork();
+    if (pid == 0) {
+      CUpdateEngine engine;
+      engine.Init(server_.WUrl("/files"), dir_.WPath("install"), dir_.WPath("base"));
+      engine.DownloadManifest();
+      int changed = 0;
+      engine.ParseManifest(changed);
+      _exit(engine.RunTasks(nullptr, true));
+    }
+    return pid;
+  }
+
+  // Waits until the copy phase has begun (the end marker stands); false when
+  // the run ended first.
+  bool WaitForCopyPhase(pid_t pid) {
+    const std::string marker = dir_.Path("base/lumora/lmUpdateEnd.txt");
+    for (int i = 0; i < 60000; ++i) {
+      if (fs::exists(marker)) return true;
+      if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return false;
+  }
+
+  int Finish(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::map<std::string, std::string> InstalledFiles() {
+    std::map<std::string, std::string> files;
+    for (auto& e : fs::recursive_directory_iterator(dir_.Path("install")))
+      if (!e.is_directory())
+        files[e.path().lexically_relative(dir_.Path("install"))] = ReadFile(e.path()).value_or("");
+    return files;
+  }
+
+  testsupport::TempDir dir_;
+  testsupport::TestHttpServer server_{testsupport::TestHttpServer::Options{dir_.Path("www")}};
+  std::map<std::string, std::string> release_;
+  std::map<std::string, std::string> old_;
+};
+
+// Half the kills land anywhere in the run, half in the copy phase, where a
+// file is being replaced.
+TEST_F(UpdateCrashTest, EveryKillLeavesWholeFilesAndARerunCompletes) {
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  ResetInstallation();
+  auto start = Clock::now();
+  pid_t first = StartRun();
+  ASSERT_TRUE(WaitForCopyPhase(first));
+  auto copyStart = Clock::now();
+  ASSERT_EQ(Finish(first), UPDATE_OK);
+  const long long runMs = ms(Clock::now() - start), copyMs = ms(Clock::now() - copyStart);
+  ASSERT_EQ(InstalledFiles(), release_);
+
+  const unsigned seed = static_cast<unsigned>(std::random_device{}());
+  std::printf("crash test: a run takes %lld ms, its copy phase %lld ms; seed %u\n", runMs, copyMs, seed);
+  std::mt19937 rng(seed);
+  for (int trial = 0; trial < kTrials; ++trial) {
+    const bool inCopyPhase = trial % 2 == 1;
+    const long long delayMs = static_cast<long long>(rng() % ((inCopyPhase ? copyMs : runMs) + 1));
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(trial) + ", kill " +
+                 std::to_string(delayMs) + " ms after the " + (inCopyPhase ? "copy phase began" : "start"));
+    ResetInstallation();
+    pid_t pid = StartRun();
+    if (inCopyPhase) WaitForCopyPhase(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    kill(pid, SIGKILL);
+    Finish(pid);
+    for (auto& [path, content] : InstalledFiles()) {
+      auto fresh = release_.find(path);
+      auto old = old_.find(path);
+      bool whole = (fresh != release_.end() && content == fresh->second) ||
+                   (old != old_.end() && content == old->second) ||
+                   path.find(".lmupart") != std::string::npos;  // a new copy not yet in place
+      EXPECT_TRUE(whole) << path << " is torn";
+    }
+    ASSERT_EQ(Finish(StartRun()), UPDATE_OK);
+    EXPECT_EQ(InstalledFiles(), release_);
+  }
+}
+
+}  // namespace
