@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "archive/cnk_zip.h"
 #include "engine/update_engine.h"
 #include "platform/file_system.h"
 #include "platform/text_convert.h"
 #include "test_http_server.h"
+#include "test_release.h"
 #include "test_support.h"
 
 namespace {
@@ -36,40 +36,20 @@ class Recorder : public MessageTarget {
   std::vector<unsigned> messages;
 };
 
-std::string Hex(std::uint32_t crc) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%x", crc);
-  return text;
-}
-
 // A release served from 127.0.0.1, an installation and a base folder.
 struct Release {
   Release() {
-    for (const char* folder : {"www", "stage", "install", "base", "sys", "bin"})
+    for (const char* folder : {"www", "install", "base", "sys", "bin"})
       fs::create_directories(dir_.Path(folder));
   }
 
-  // Publishes `content` as the file `target` below the installation folder.
   void AddFile(const std::string& target, const std::string& content, const std::string& action = "",
                bool executable = false) {
-    std::string name = target.substr(target.rfind('/') + 1);
-    std::string staged = dir_.Path("stage/" + name);
-    WriteFile(staged, content);
-    if (executable) chmod(staged.c_str(), 0755);
-    CCNKZip* zip = CreateZipObject();
-    ASSERT_EQ(zip->Compress(dir_.WPath("www/" + name + ".acm").c_str(), W(staged).c_str()), 1);
-    ReleaseZipObject(zip);
-    std::string windowsTarget = target;
-    for (char& c : windowsTarget)
-      if (c == '/') c = '\\';
-    std::uint32_t crc = CRC_Ex().Compute(content.data(), static_cast<std::uint32_t>(content.size()));
-    manifest_ += "task\r\nsrc=" + name + "\r\nurl=@downloadroot@/" + name + "\r\ntargetpath=@appdir@\\" +
-                 windowsTarget + "\r\nlength=" + std::to_string(content.size()) + "\r\nzipsize=1\r\ncrc=" +
-                 Hex(crc) + "\r\n" + (action.empty() ? "" : "action=" + action + "\r\n") + "taskend\r\n";
+    release_.AddFile(target, content, action, executable);
   }
 
   UpdateStatus RunUpdate(bool withWindow = true) {
-    WriteFile(dir_.Path("www/Update.ini"), manifest_);
+    release_.Publish();
     engine_.Init(server_.WUrl("/files"), dir_.WPath("install"), dir_.WPath("base"));
     EXPECT_EQ(engine_.DownloadManifest(), 1);
     int changed = 0;
@@ -93,7 +73,7 @@ struct Release {
   TempDir dir_;
   ScopedEnv system_{"LMUPDATE_SYSTEM_DIR", dir_.Path("sys")};
   testsupport::TestHttpServer server_{testsupport::TestHttpServer::Options{dir_.Path("www")}};
-  std::string manifest_;
+  testsupport::TestRelease release_{dir_.Path("www")};
   CUpdateEngine engine_;
   Recorder recorder_;
 };
@@ -153,12 +133,7 @@ TEST_F(TaskExecutorTest, AFailureStopsItsPhaseAtTheFailingFile) {
 TEST_F(TaskExecutorTest, ContentThatDoesNotMatchItsChecksumIsNotInstalled) {
   AddFile("a.dll", "announced");
   AddFile("b.dll", "B");
-  // The package now carries other bytes than the manifest's checksum.
-  std::string staged = dir_.Path("stage/a.dll");
-  WriteFile(staged, "tampered");
-  CCNKZip* zip = CreateZipObject();
-  zip->Compress(dir_.WPath("www/a.dll.acm").c_str(), W(staged).c_str());
-  ReleaseZipObject(zip);
+  release_.Repack("a.dll", "tampered");
   WriteFile(dir_.Path("install/a.dll"), "old");
   EXPECT_EQ(RunUpdate(), UPDATE_OK);
   EXPECT_EQ(recorder_.messages, (std::vector<unsigned>{D, F, F, U, F, F, C, F, F, R}));
@@ -185,7 +160,7 @@ TEST_F(TaskExecutorTest, WhatAnEarlierRunLeftIsReused) {
 TEST_F(TaskExecutorTest, TheLocalFormInstallsWhatLiesUnpacked) {
   AddFile("a.dll", "A");
   AddFile("b.dll", "B");
-  WriteFile(dir_.Path("local.ini"), manifest_);
+  WriteFile(dir_.Path("local.ini"), release_.manifest());
   fs::create_directories(Work(""));
   WriteFile(Work("b.dll"), "B");
   engine_.Init(L"&&" + dir_.WPath("local.ini"), dir_.WPath("install"), dir_.WPath("base"));

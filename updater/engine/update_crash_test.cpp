@@ -12,16 +12,15 @@
 #include <random>
 #include <thread>
 
-#include "archive/cnk_zip.h"
 #include "engine/update_engine.h"
 #include "test_http_server.h"
+#include "test_release.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
-using testsupport::W;
 using testsupport::WriteFile;
 
 constexpr int kFiles = 24;
@@ -37,25 +36,16 @@ class UpdateCrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::mt19937 rng(12345);
-    for (const char* folder : {"www", "stage"}) fs::create_directories(dir_.Path(folder));
-    std::string manifest;
+    fs::create_directories(dir_.Path("www"));
+    testsupport::TestRelease release(dir_.Path("www"));
     for (int i = 0; i < kFiles; ++i) {
-      std::string name = "f" + std::to_string(i) + ".dll";
-      std::string target = (i % 3 == 0 ? "sub/" : "") + name;
+      std::string target = (i % 3 == 0 ? "sub/" : "") + ("f" + std::to_string(i) + ".dll");
       std::string content = RandomBytes(rng, 1000 + rng() % 3000000);
       release_[target] = content;
       if (i % 4 != 0) old_[target] = RandomBytes(rng, 500 + rng() % 1000);  // the others are new files
-      WriteFile(dir_.Path("stage/" + name), content);
-      CCNKZip* zip = CreateZipObject();
-      ASSERT_EQ(zip->Compress(dir_.WPath("www/" + name + ".acm").c_str(), dir_.WPath("stage/" + name).c_str()), 1);
-      ReleaseZipObject(zip);
-      char crc[16];
-      std::snprintf(crc, sizeof crc, "%x", CRC_Ex().Compute(content.data(), static_cast<std::uint32_t>(content.size())));
-      std::string windowsTarget = (i % 3 == 0 ? "sub\\" : "") + name;
-      manifest += "task\r\nsrc=" + name + "\r\nurl=@downloadroot@/" + name + "\r\ntargetpath=@appdir@\\" +
-                  windowsTarget + "\r\nlength=1\r\nzipsize=1\r\ncrc=" + crc + "\r\ntaskend\r\n";
+      release.AddFile(target, content);
     }
-    WriteFile(dir_.Path("www/Update.ini"), manifest);
+    release.Publish();
   }
 
   void ResetInstallation() {
