@@ -40,6 +40,8 @@ class CInstallMsgDlg : public CSkinDialog, public MessageTarget {
   // The worker's messages: handled on the window's thread, the sender waiting.
   void Send(unsigned message, std::intptr_t lParam) override;
   void WindowProc(unsigned message, std::intptr_t wParam, std::intptr_t lParam);
+  // Command 2 (the button, also Esc) is the button's.
+  void OnCommand(int id) override;
 
   // Waits for a worker that has finished with the engine.
   void JoinWorker();
@@ -58,7 +60,6 @@ class CInstallMsgDlg : public CSkinDialog, public MessageTarget {
  protected:
   void DoDataExchange() override;
   void OnShowWindow() override;
-  void OnCommand(int id) override;
 
  private:
   void Advance();
