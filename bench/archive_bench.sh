@@ -32,12 +32,14 @@ with open(path, "wb") as f:
         f.write(b"".join(parts)[: 1 << 20])
 PY
 
-# run NAME COMMAND...: wall seconds and peak RSS (KiB) into $secs and $rss.
+# run NAME COMMAND...: CPU seconds (user + system) and peak RSS (KiB) into $secs
+# and $rss. CPU time, not wall time: the machine is shared, and waiting for a
+# core says nothing about either program.
 run() {
   local name=$1
   shift
   /usr/bin/time -v -o "$work/$name.time" "$@" >/dev/null
-  secs=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s}' "$work/$name.time")
+  secs=$(awk -F': ' '/User time|System time/ {s += $2} END {print s}' "$work/$name.time")
   rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/$name.time")
 }
 
@@ -59,7 +61,7 @@ report() {  # report LABEL OURS THEIRS
   ratio=$(awk -v a="$2" -v b="$3" 'BEGIN {printf "%.3f", a / b}')
   local verdict=ok
   awk -v r="$ratio" 'BEGIN {exit !(r > 1.10)}' && verdict=SLOW && status=1
-  printf '%-28s %7.2fs vs %7.2fs  ratio %s  %s\n' "$1" "$2" "$3" "$ratio" "$verdict"
+  printf '%-28s %7.2fs vs %7.2fs CPU  ratio %s  %s\n' "$1" "$2" "$3" "$ratio" "$verdict"
 }
 echo "data: ${mib} MiB; packed by zip -8 to $(stat -c %s ref.zip) bytes, by acm to $(stat -c %s ours.acm) bytes"
 report "acm pack / zip -8" "$pack_s" "$zip_s"
