@@ -1,5 +1,6 @@
 // The manifest parser of the engine: tasks of Update.ini into update records.
 #include <string_view>
+#include <utility>
 
 #include "engine/manifest_line_reader.h"
 #include "engine/update_engine.h"
@@ -119,7 +120,7 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
     if (NeedsUpdate(record.subFolder, record.fileName, record.crcText, record.inSystemFolder)) {
       LMU_LOG(L"the file(%s) need to update, url = \"%s\"", record.fileName.c_str(),
               record.url.c_str());
-      updateList.Append(record);
+      updateList.Append(std::move(record));
       ++changedCount;
     }
   }

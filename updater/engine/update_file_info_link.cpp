@@ -1,9 +1,11 @@
 #include "engine/update_file_info_link.h"
 
+#include <utility>
+
 CUpdateFileInfoLink::~CUpdateFileInfoLink() { Clear(); }
 
-bool CUpdateFileInfoLink::Append(const UpdateFileInfo& record) {
-  auto* node = new UpdateFileInfo(record);
+bool CUpdateFileInfoLink::Append(UpdateFileInfo record) {
+  auto* node = new UpdateFileInfo(std::move(record));
   node->next = nullptr;
   if (head)
     tail_->next = node;

@@ -11,8 +11,8 @@ class CUpdateFileInfoLink {
   CUpdateFileInfoLink(const CUpdateFileInfoLink&) = delete;
   CUpdateFileInfoLink& operator=(const CUpdateFileInfoLink&) = delete;
 
-  // Appends a copy of `record`; constant time.
-  bool Append(const UpdateFileInfo& record);
+  // Appends `record` (a copy, or the record itself when moved in); constant time.
+  bool Append(UpdateFileInfo record);
   bool Clear();
 
   UpdateFileInfo* head = nullptr;
