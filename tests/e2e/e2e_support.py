@@ -358,3 +358,45 @@ def expected_installation(box, client):
         if rel != "comp.dll":
             expected[installed_name(rel)] = data
     return expected
+
+
+class Screen:
+    """Finding, photographing and clicking LMUpdate's windows on an X display."""
+
+    def __init__(self, display):
+        self.env = dict(os.environ, DISPLAY=display)
+
+    def _xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                              timeout=10).stdout
+
+    def geometry(self, window):
+        fields = dict(line.split("=", 1) for line in self._xdotool("getwindowgeometry", "--shell", window).split())
+        return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+    def find_window(self, pid, width, height, timeout=20):
+        """The visible window of process `pid` with that size."""
+        found = []
+
+        def look():
+            for window in self._xdotool("search", "--onlyvisible", "--pid", str(pid)).split():
+                if self.geometry(window)[2:] == (width, height):
+                    found.append(window)
+                    return True
+            return False
+
+        wait_until(look, timeout, f"a {width}x{height} window of process {pid}", step=0.2)
+        return found[0]
+
+    def shoot(self, window, name):
+        """Saves the window's picture as build/artifacts/NAME; gives its path."""
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, name)
+        subprocess.run(["import", "-window", window, path], env=self.env, check=True, timeout=30)
+        return path
+
+    def click(self, window, x, y):
+        """A left click at (x, y) inside the window."""
+        self._xdotool("mousemove", "--window", window, str(x), str(y))
+        time.sleep(0.2)  # let the button see the pointer arrive
+        self._xdotool("click", "1")
