@@ -400,3 +400,20 @@ class Screen:
         self._xdotool("mousemove", "--window", window, str(x), str(y))
         time.sleep(0.2)  # let the button see the pointer arrive
         self._xdotool("click", "1")
+
+
+def serve(root):
+    """Serves `root` with nginx until stopped (SIGTERM or SIGINT); prints the
+    base address first. For scripts: `python3 e2e_support.py serve ROOT`."""
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    with Nginx(os.path.abspath(root)) as server:
+        print(server.base_url, flush=True)
+        try:
+            while server.process.poll() is None:
+                time.sleep(0.5)
+        except KeyboardInterrupt:
+            pass
+
+
+if __name__ == "__main__" and len(sys.argv) == 3 and sys.argv[1] == "serve":
+    serve(sys.argv[2])
