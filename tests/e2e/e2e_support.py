@@ -1,0 +1,419 @@
+"""What the end-to-end tests share: releases, servers on 127.0.0.1, a sandboxed
+LMUpdate run, fake programs, an X server of our own.
+
+Every wait is bounded; every server and process started here is stopped here."""
+import contextlib
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE_DIR = os.environ.get("LMU_SOURCE_DIR", os.path.dirname(os.path.dirname(HERE)))
+BINARY_DIR = os.environ.get("LMU_BINARY_DIR", os.path.join(SOURCE_DIR, "build"))
+LMUPDATE = os.path.join(BINARY_DIR, "bin", "LMUpdate")
+ACM = os.path.join(BINARY_DIR, "bin", "acm")
+ARTIFACTS = os.path.join(BINARY_DIR, "artifacts")
+TEST_SERVER = os.path.join(SOURCE_DIR, "tests", "support", "http_test_server.py")
+
+sys.path.insert(0, HERE)
+from release import make_release  # noqa: E402
+
+# The names the program installs beside themselves, with ".tmp" appended.
+SPECIAL_NAMES = ("LMUpdate.exe", "lumora.exe")
+CLIENT_IMAGE = "lumora(x32).exe"
+
+
+def wait_until(condition, timeout, what, step=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(step)
+    raise TimeoutError(f"gave up after {timeout} s waiting for {what}")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def port_open(port):
+    with socket.socket() as s:
+        s.settimeout(0.2)
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+def stop_process(process, grace=5):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(grace)
+
+
+def write_script(path, body):
+    """A /bin/sh script, executable."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("#!/bin/sh\n" + body)
+    os.chmod(path, 0o755)
+
+
+def recorder_body(record):
+    """Script text that writes its working folder and then each argument, one a
+    line, to `record` (whole, through a rename)."""
+    return ('{ pwd; for a in "$@"; do printf \'%s\\n\' "$a"; done; } > "' + record + '.part"'
+            ' && mv "' + record + '.part" "' + record + '"\n')
+
+
+def read_record(record, timeout=10):
+    """(working folder, [arguments]) of a recorder's run, waiting for it."""
+    wait_until(lambda: os.path.exists(record), timeout, f"record {record}")
+    with open(record, encoding="utf-8") as f:
+        lines = f.read().split("\n")[:-1]
+    return lines[0], lines[1:]
+
+
+def make_certs(folder):
+    """A test CA (ca.pem) and a server certificate for 127.0.0.1 (server.pem, server.key)."""
+    subprocess.run([sys.executable, TEST_SERVER, "--make-certs", folder], check=True, timeout=60)
+
+
+def tree(folder):
+    """{relative path: bytes} of every file below `folder`."""
+    found = {}
+    for parent, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(parent, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, folder)] = f.read()
+    return found
+
+
+class Nginx:
+    """Debian's nginx serving `root` at /up/ on 127.0.0.1, in the foreground,
+    with every path of its own in a temporary folder; TLS when `cert` is given."""
+
+    def __init__(self, root, cert=None, key=None):
+        self.root, self.cert, self.key = root, cert, key
+        self.prefix = tempfile.mkdtemp(prefix="lmu-nginx-")
+        self.process = None
+        self.port = None
+
+    @property
+    def base_url(self):
+        return f"{'https' if self.cert else 'http'}://127.0.0.1:{self.port}/up"
+
+    def access_log(self):
+        with open(os.path.join(self.prefix, "access.log"), encoding="latin-1") as f:
+            return [line.split('"')[1] for line in f if '"' in line]
+
+    def _config(self):
+        p = self.prefix
+        tls = f"ssl_certificate {self.cert}; ssl_certificate_key {self.key};" if self.cert else ""
+        user = "user root root;" if os.getuid() == 0 else ""  # workers read our temp folders
+        return f"""{user}
+daemon off;
+worker_processes 1;
+pid {p}/nginx.pid;
+error_log {p}/error.log warn;
+events {{ worker_connections 64; }}
+http {{
+  access_log {p}/access.log;
+  client_body_temp_path {p}/body; proxy_temp_path {p}/proxy; fastcgi_temp_path {p}/fastcgi;
+  uwsgi_temp_path {p}/uwsgi; scgi_temp_path {p}/scgi;
+  default_type application/octet-stream;
+  sendfile on;
+  server {{
+    listen 127.0.0.1:{self.port}{' ssl' if self.cert else ''};
+    {tls}
+    location /up/ {{ alias {self.root}/; }}
+  }}
+}}
+"""
+
+    def __enter__(self):
+        for _ in range(5):  # the free port may be taken before nginx binds it
+            self.port = free_port()
+            conf = os.path.join(self.prefix, "nginx.conf")
+            with open(conf, "w") as f:
+                f.write(self._config())
+            self.process = subprocess.Popen(
+                ["nginx", "-p", self.prefix + "/", "-e", self.prefix + "/error.log", "-c", conf],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_until(lambda: port_open(self.port) or self.process.poll() is not None, 10, "nginx")
+            except TimeoutError:
+                stop_process(self.process)
+                raise
+            if self.process.poll() is None:
+                return self
+        raise RuntimeError("nginx did not start: " + open(os.path.join(self.prefix, "error.log")).read())
+
+    def __exit__(self, *exc):
+        self.process.send_signal(signal.SIGQUIT)  # graceful stop of master and workers
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            stop_process(self.process)
+        shutil.rmtree(self.prefix, ignore_errors=True)
+
+
+class ScriptedServer:
+    """tests/support/http_test_server.py: /files/NAME from `root`, fault paths,
+    and a log of every request line."""
+
+    def __init__(self, root):
+        self.root = root
+        self.folder = tempfile.mkdtemp(prefix="lmu-server-")
+        self.port_file = os.path.join(self.folder, "port")
+        self.log = os.path.join(self.folder, "requests.log")
+        self.process = None
+        self.port = None
+
+    @property
+    def base_url(self):
+        return f"http://127.0.0.1:{self.port}/files"
+
+    def request_lines(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, encoding="latin-1") as f:
+            return [line.strip() for line in f if line.startswith("GET ")]
+
+    def __enter__(self):
+        self.process = subprocess.Popen(
+            [sys.executable, TEST_SERVER, "--port-file", self.port_file, "--root", self.root,
+             "--log", self.log], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_until(lambda: os.path.exists(self.port_file), 10, "the scripted server")
+        except TimeoutError:
+            stop_process(self.process)
+            raise
+        with open(self.port_file) as f:
+            self.port = int(f.read())
+        return self
+
+    def __exit__(self, *exc):
+        stop_process(self.process)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class FakeClient:
+    """A running process whose image is named like the chat client's."""
+
+    def __init__(self, folder, name=CLIENT_IMAGE):
+        self.path = os.path.join(folder, name)
+        shutil.copy("/bin/sleep", self.path)
+        self.process = None
+
+    def __enter__(self):
+        self.process = subprocess.Popen([self.path, "120"])
+        link = f"/proc/{self.process.pid}/exe"
+        wait_until(lambda: os.path.exists(link) and os.readlink(link) == self.path, 5, "the fake client")
+        return self
+
+    def running(self):
+        return self.process.poll() is None
+
+    def __exit__(self, *exc):
+        stop_process(self.process)
+
+
+class Sandbox:
+    """One LMUpdate run's own folders and environment: documents, configuration
+    (setup_path), system folder, runtime folder (the single-instance lock), the
+    installation, and a folder for fake programs put first on PATH."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="lmu-e2e-")
+        for name in ("docs", "config/QUILLON", "system", "runtime", "setup/lumora", "bin", "records"):
+            os.makedirs(os.path.join(self.root, name))
+        os.chmod(os.path.join(self.root, "runtime"), 0o700)
+        with open(os.path.join(self.root, "config/QUILLON/WORKDESK.conf"), "w") as f:
+            f.write(f"setup_path={self.root}/setup\n")
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    @property
+    def install(self):
+        return self.path("setup", "lumora")
+
+    @property
+    def work(self):
+        return self.path("docs", "quillon directory", "lumora")
+
+    @property
+    def system(self):
+        return self.path("system")
+
+    def record(self, name):
+        return self.path("records", name)
+
+    def env(self, **extra):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "LMUPDATE_")) and k not in ("DISPLAY", "SSL_CERT_FILE")}
+        env.update(XDG_DOCUMENTS_DIR=self.path("docs"), XDG_CONFIG_HOME=self.path("config"),
+                   XDG_CONFIG_DIRS=self.path("no-such-folder"), LMUPDATE_SYSTEM_DIR=self.system,
+                   XDG_RUNTIME_DIR=self.path("runtime"),
+                   PATH=self.path("bin") + ":" + os.environ.get("PATH", "/usr/bin:/bin"))
+        env.update(extra)
+        return env
+
+    def start(self, *args, **env):
+        """LMUpdate with `args`, not waited for."""
+        return subprocess.Popen([LMUPDATE, *args], env=self.env(**env),
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+    def run(self, *args, timeout=120, **env):
+        """LMUpdate with `args`, waited for: (exit code, output)."""
+        process = self.start(*args, **env)
+        try:
+            out, _ = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            raise
+        return process.returncode, out.decode("utf-8", "replace")
+
+    def work_files(self):
+        return sorted(tree(self.work)) if os.path.isdir(self.work) else []
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def installed_name(rel):
+    """Where the program puts the release file `rel` in the installation."""
+    return rel + ".tmp" if os.path.basename(rel) in SPECIAL_NAMES else rel
+
+
+@contextlib.contextmanager
+def xvfb():
+    """An X server of our own on a free display; yields its DISPLAY text."""
+    for number in range(90, 190):
+        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            continue
+        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}") or server.poll() is not None,
+                       10, "Xvfb")
+            if server.poll() is None:  # else another one took the display first
+                yield f":{number}"
+                return
+        finally:
+            stop_process(server)
+    raise RuntimeError("no free X display")
+
+
+# The sample release of the tests: a client with files in sub-folders, a
+# Chinese name, both special names, a program run after the copy and a
+# component registered in the system folder.
+RUN_ACTION = "@filename@ --server IP/x false"
+REGISTER_ACTION = "regsvr32 /s @filename@ @system32@"
+
+
+def sample_release(box):
+    """Makes the client, its release (served from `box`/release) and an older
+    installation with one file already current. Gives the client folder."""
+    client = box.path("client")
+    write_script(os.path.join(client, "lumora.exe"), recorder_body(box.record("client-new")))
+    write_script(os.path.join(client, "tools", "setup.sh"), recorder_body(box.record("setup")))
+    files = {
+        "LMUpdate.exe": b"\x7fELF new updater\n",
+        "readme.txt": "版本 2\n".encode("utf-8"),
+        "unchanged.txt": b"same in both versions\n",
+        "comp.dll": b"MZ component\n",
+        "skin/皮肤.dat": bytes(range(256)) * 40,
+        "data/big.bin": os.urandom(3 * 1024 * 1024 + 17),
+    }
+    for rel, data in files.items():
+        os.makedirs(os.path.dirname(os.path.join(client, rel)), exist_ok=True)
+        with open(os.path.join(client, rel), "wb") as f:
+            f.write(data)
+    make_release(ACM, client, box.path("release"),
+                 {"tools/setup.sh": RUN_ACTION, "comp.dll": REGISTER_ACTION})
+    write_script(os.path.join(box.install, "lumora.exe"), recorder_body(box.record("client")))
+    with open(os.path.join(box.install, "readme.txt"), "w") as f:
+        f.write("版本 1\n")
+    shutil.copy(os.path.join(client, "unchanged.txt"), box.install)
+    write_script(box.path("bin", "regsvr32.exe"), recorder_body(box.record("regsvr32")))
+    return client
+
+
+def expected_installation(box, client):
+    """{path below the installation: content} after a full update of the sample."""
+    expected = tree(box.install)
+    for rel, data in tree(client).items():
+        if rel != "comp.dll":
+            expected[installed_name(rel)] = data
+    return expected
+
+
+class Screen:
+    """Finding, photographing and clicking LMUpdate's windows on an X display."""
+
+    def __init__(self, display):
+        self.env = dict(os.environ, DISPLAY=display)
+
+    def _xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                              timeout=10).stdout
+
+    def geometry(self, window):
+        fields = dict(line.split("=", 1) for line in self._xdotool("getwindowgeometry", "--shell", window).split())
+        return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+    def find_window(self, pid, width, height, timeout=20):
+        """The visible window of process `pid` with that size."""
+        found = []
+
+        def look():
+            for window in self._xdotool("search", "--onlyvisible", "--pid", str(pid)).split():
+                if self.geometry(window)[2:] == (width, height):
+                    found.append(window)
+                    return True
+            return False
+
+        wait_until(look, timeout, f"a {width}x{height} window of process {pid}", step=0.2)
+        return found[0]
+
+    def shoot(self, window, name):
+        """Saves the window's picture as build/artifacts/NAME; gives its path."""
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, name)
+        subprocess.run(["import", "-window", window, path], env=self.env, check=True, timeout=30)
+        return path
+
+    def click(self, window, x, y):
+        """A left click at (x, y) inside the window."""
+        self._xdotool("mousemove", "--window", window, str(x), str(y))
+        time.sleep(0.2)  # let the button see the pointer arrive
+        self._xdotool("click", "1")
+
+
+def serve(root):
+    """Serves `root` with nginx until stopped (SIGTERM or SIGINT); prints the
+    base address first. For scripts: `python3 e2e_support.py serve ROOT`."""
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    with Nginx(os.path.abspath(root)) as server:
+        print(server.base_url, flush=True)
+        try:
+            while server.process.poll() is None:
+                time.sleep(0.5)
+        except KeyboardInterrupt:
+            pass
+
+
+if __name__ == "__main__" and len(sys.argv) == 3 and sys.argv[1] == "serve":
+    serve(sys.argv[2])

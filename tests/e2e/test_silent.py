@@ -1,0 +1,159 @@
+"""LMUpdate in its silent modes against real servers on 127.0.0.1: whole runs
+through nginx (HTTP and HTTPS) and failures through a scripted server."""
+import os
+import shutil
+import time
+import unittest
+
+from e2e_support import (CLIENT_IMAGE, FakeClient, Nginx, Sandbox, ScriptedServer, expected_installation,
+                         free_port, make_certs, read_record, sample_release, tree, wait_until)
+
+RUN_TIMEOUT = 120
+
+
+class SilentRun(unittest.TestCase):
+    def setUp(self):
+        self.box = Sandbox()
+        self.addCleanup(self.box.cleanup)
+        self.client = sample_release(self.box)
+        self.release = self.box.path("release")
+
+    def assert_nothing_installed(self, before):
+        self.assertEqual(tree(self.box.install), before)
+        self.assertEqual(os.listdir(self.box.system), [])
+
+    def full_update(self, server, **env):
+        expected = expected_installation(self.box, self.client)
+        code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT, **env)
+        self.assertEqual(code, 0, out)
+        self.assertEqual(tree(self.box.install), expected)
+        with open(os.path.join(self.client, "comp.dll"), "rb") as f:
+            self.assertEqual(tree(self.box.system), {"comp.dll": f.read()})
+        # Only empty folders may stay in the working folder.
+        self.assertEqual(self.box.work_files(), [])
+
+        folder, args = read_record(self.box.record("setup"))
+        self.assertEqual(folder, self.box.install)
+        server_text = server.base_url.rsplit("/", 1)[0]
+        self.assertEqual(args, ["--server", server_text + "/x"])  # " false" removed, IP replaced
+        # Registration is started, not waited for.
+        folder, args = read_record(self.box.record("regsvr32"))
+        self.assertEqual(args, ["/s", os.path.join(self.box.system, "comp.dll")])
+        self.assertFalse(os.path.exists(self.box.record("client")))  # nobody starts the client here
+
+        fetched = sorted(line.split()[1].rsplit("/", 1)[1] for line in server.access_log())
+        self.assertNotIn("unchanged.txt.acm", fetched)
+        self.assertEqual(len(fetched), 8)  # the manifest and 7 changed files
+
+    def test_full_update_over_http(self):
+        with Nginx(self.release) as server:
+            self.full_update(server)
+
+    def test_full_update_over_https_with_a_trusted_test_ca(self):
+        certs = self.box.path("certs")
+        os.makedirs(certs)
+        make_certs(certs)
+        with Nginx(self.release, os.path.join(certs, "server.pem"), os.path.join(certs, "server.key")) as server:
+            self.full_update(server, SSL_CERT_FILE=os.path.join(certs, "ca.pem"))
+
+    def test_https_with_an_untrusted_certificate_fetches_nothing(self):
+        certs = self.box.path("certs")
+        os.makedirs(certs)
+        make_certs(certs)
+        before = tree(self.box.install)
+        with Nginx(self.release, os.path.join(certs, "server.pem"), os.path.join(certs, "server.key")) as server:
+            code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT)
+            self.assertEqual(server.access_log(), [])
+        self.assertEqual(code, 1, out)
+        self.assert_nothing_installed(before)
+
+    def test_nothing_to_change_fetches_only_the_manifest(self):
+        for rel, data in tree(self.client).items():
+            target = os.path.join(self.box.system if rel == "comp.dll" else self.box.install, rel)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as f:
+                f.write(data)
+        before = tree(self.box.install)
+        with ScriptedServer(self.release) as server:
+            code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT)
+            self.assertEqual(server.request_lines(), ["GET /files/Update.ini HTTP/1.0"])
+        self.assertEqual(code, 0, out)
+        self.assertEqual(tree(self.box.install), before)
+        self.assertEqual(self.box.work_files(), [])
+        self.assertFalse(os.path.exists(self.box.record("setup")))
+
+    def test_unreachable_server_is_a_manifest_failure(self):
+        before = tree(self.box.install)
+        code, out = self.box.run(f"http://127.0.0.1:{free_port()}/up", "", "false", timeout=RUN_TIMEOUT)
+        self.assertEqual(code, 1, out)
+        self.assert_nothing_installed(before)
+
+    def test_a_bad_package_is_an_unpack_failure(self):
+        with open(os.path.join(self.release, "readme.txt.acm"), "wb") as f:
+            f.write(b"PK\x03\x04 this is no archive" * 20)
+        before = tree(self.box.install)
+        with ScriptedServer(self.release) as server:
+            code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT)
+        self.assertEqual(code, 3, out)
+        self.assert_nothing_installed(before)
+        self.assertFalse(os.path.exists(self.box.record("setup")))
+
+    def test_a_folder_where_a_file_goes_is_a_copy_failure(self):
+        blocker = os.path.join(self.box.install, "data", "big.bin")
+        os.makedirs(os.path.join(blocker, "inside"))
+        with ScriptedServer(self.release) as server:
+            code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT)
+        self.assertEqual(code, 4, out)
+        self.assertTrue(os.path.isdir(os.path.join(blocker, "inside")))
+        self.assertIn("lmUpdateEnd.txt", self.box.work_files())
+        self.assertFalse(os.path.exists(self.box.record("setup")))  # nothing runs after a failed copy
+
+    def test_a_running_client_stops_the_run_before_the_copy(self):
+        before = tree(self.box.install)
+        with ScriptedServer(self.release) as server, FakeClient(self.box.path("bin")) as client:
+            code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT)
+            self.assertTrue(client.running())  # the silent modes never end the client
+        self.assertEqual(code, 1, out)
+        self.assert_nothing_installed(before)
+        self.assertIn("lmUpdateEnd.txt", self.box.work_files())
+        self.assertIn("readme.txt", self.box.work_files())  # unpacked, not installed
+
+    def test_a_second_copy_ends_at_once_and_touches_nothing(self):
+        with ScriptedServer(self.release) as server:
+            first = self.box.start(server.base_url, "", "false")
+            try:
+                # Start-up makes the log folder once it holds the lock.
+                wait_until(lambda: os.path.isdir(self.box.path("docs", "quillon directory", "log")), 10,
+                           "the first copy's start-up")
+                other_docs = self.box.path("other-docs")
+                os.makedirs(other_docs)
+                began = time.monotonic()
+                code, out = self.box.run(server.base_url, "", "false", timeout=30, XDG_DOCUMENTS_DIR=other_docs)
+                took = time.monotonic() - began
+                self.assertEqual(first.poll(), None)
+                first_out, _ = first.communicate(timeout=RUN_TIMEOUT)
+            finally:
+                if first.poll() is None:
+                    first.kill()
+                    first.wait()
+        self.assertEqual((code, out), (0, ""))
+        self.assertLess(took, 1.5)
+        self.assertEqual(os.listdir(other_docs), [])
+        self.assertEqual(first.returncode, 0, first_out)
+
+    def test_modes_other_than_true_and_false_do_not_wait_for_the_run(self):
+        with ScriptedServer(self.release) as server:
+            # A manifest that never arrives: a waiting run would take a minute.
+            source = f"http://127.0.0.1:{server.port}/silent"
+            for args in (("TRUE",), ("yes",), ()):
+                with self.subTest(mode=args):
+                    began = time.monotonic()
+                    code, out = self.box.run(source, "", *args, timeout=30)
+                    took = time.monotonic() - began
+                    self.assertEqual(code, 0, out)
+                    self.assertGreaterEqual(took, 1.9)  # the start delay
+                    self.assertLess(took, 4.0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
