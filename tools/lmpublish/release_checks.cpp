@@ -34,27 +34,32 @@ std::size_t InstalledPathLength(const ReleaseFile& file) {
   return kAssumedInstallFolderLength + 1 + Units(file.relative) + (IsSpecialProgram(file.name) ? 4 : 0);
 }
 
-std::string NameProblem(const ReleaseFile& file) {
+// Every reason why the updater would mishandle the file.
+std::vector<std::string> NameProblems(const ReleaseFile& file) {
   const std::wstring& path = file.relative;
-  if (HasControl(path)) return "the path holds a control character";
-  if (HasWhiteSpace(file.name)) return "the name holds white space (the updater cuts the package address there)";
-  if (path.find(L'=') != std::wstring::npos) return "the path holds \"=\" (its manifest line would not be read)";
-  if (path.find(L'\\') != std::wstring::npos) return "the path holds a backslash (the manifest's folder separator)";
-  if (path.find(L"@appdir@") != std::wstring::npos || path.find(L"@downloadroot@") != std::wstring::npos)
-    return "the path holds a placeholder of the manifest";
+  std::vector<std::string> problems;
+  auto check = [&](bool bad, const std::string& problem) {
+    if (bad) problems.push_back(problem);
+  };
+  check(HasControl(path), "the path holds a control character");
+  check(HasWhiteSpace(file.name), "the name holds white space (the updater cuts the package address there)");
+  check(path.find(L'=') != std::wstring::npos, "the path holds \"=\" (its manifest line would not be read)");
+  check(path.find(L'\\') != std::wstring::npos, "the path holds a backslash (the manifest's folder separator)");
+  check(path.find(L"@appdir@") != std::wstring::npos || path.find(L"@downloadroot@") != std::wstring::npos,
+        "the path holds a placeholder of the manifest");
   std::string encoded;
-  if (!platform::WideToCp936(path, encoded)) return "the path cannot be written in code page 936";
-  if (file.size > kMaxFileSize) return "the file is 4 GiB or larger, more than a package entry holds";
-  if (InstalledPathLength(file) > kMaxPathChars)
-    return "the installed path would be " + std::to_string(InstalledPathLength(file)) + " characters with an " +
-           std::to_string(kAssumedInstallFolderLength) + "-character installation folder (at most " +
-           std::to_string(kMaxPathChars) + ")";
+  check(!platform::WideToCp936(path, encoded), "the path cannot be written in code page 936");
+  check(file.size > kMaxFileSize, "the file is 4 GiB or larger, more than a package entry holds");
+  const std::size_t installed = InstalledPathLength(file);
+  check(installed > kMaxPathChars,
+        "the installed path would be " + std::to_string(installed) + " characters with an " +
+            std::to_string(kAssumedInstallFolderLength) + "-character installation folder (at most " +
+            std::to_string(kMaxPathChars) + ")");
   const std::size_t url = kAssumedDownloadRootLength + 1 + Units(file.name) + 4;
-  if (url > kMaxPathChars)
-    return "the package address would be " + std::to_string(url) + " characters with a " +
-           std::to_string(kAssumedDownloadRootLength) + "-character download root (at most " +
-           std::to_string(kMaxPathChars) + ")";
-  return "";
+  check(url > kMaxPathChars, "the package address would be " + std::to_string(url) + " characters with a " +
+                                 std::to_string(kAssumedDownloadRootLength) + "-character download root (at most " +
+                                 std::to_string(kMaxPathChars) + ")");
+  return problems;
 }
 
 // The files an option's FILE names: the one with that relative path, or,
@@ -88,8 +93,7 @@ std::vector<std::string> CheckReleaseFiles(const std::vector<ReleaseFile>& files
   std::vector<std::string> problems;
   std::map<std::wstring, const ReleaseFile*> byName;
   for (const ReleaseFile& file : files) {
-    const std::string problem = NameProblem(file);
-    if (!problem.empty()) problems.push_back(Utf8(file.relative) + ": " + problem);
+    for (const std::string& problem : NameProblems(file)) problems.push_back(Utf8(file.relative) + ": " + problem);
     auto [it, added] = byName.emplace(file.name, &file);
     if (!added)
       problems.push_back(Utf8(file.relative) + ": the name is also used by " + Utf8(it->second->relative) +
