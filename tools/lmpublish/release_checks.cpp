@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <map>
 
+#include "engine/special_programs.h"
 #include "platform/resolved_path.h"
 #include "platform/text_convert.h"
 #include "release_limits.h"
@@ -26,9 +27,6 @@ bool HasControl(const std::wstring& text) {
     if (std::iswcntrl(static_cast<wint_t>(c))) return true;
   return false;
 }
-
-// Installed beside themselves under their name with ".tmp".
-bool IsSpecialProgram(const std::wstring& name) { return name == L"LMUpdate.exe" || name == L"lumora.exe"; }
 
 std::size_t InstalledPathLength(const ReleaseFile& file) {
   return kAssumedInstallFolderLength + 1 + Units(file.relative) + (IsSpecialProgram(file.name) ? 4 : 0);
