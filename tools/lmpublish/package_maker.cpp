@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "access_time.h"
 #include "archive/cnk_zip.h"
 #include "engine/crc_ex.h"
 #include "platform/file_system.h"
@@ -56,7 +57,9 @@ class Packer {
   std::string Pack(CCNKZip& zip, const CRC_Ex& checksum, ReleaseFile& file) const {
     const std::wstring source = job_.buildFolder + L"/" + file.relative;
     if (!platform::IsReadable(source)) return "cannot be read";
+    if (platform::IsDirectory(source + L"/.")) return "is a link to a folder";
     file.crc = checksum.FileCrc(source);
+    SettleAccessTime(source);
     if (!job_.needsPackage(file)) return "";
     const std::wstring package = job_.outFolder + L"/" + file.name + L".acm";
     const std::wstring partial = package + L".part";

@@ -377,3 +377,17 @@ TEST_F(PublisherTest, ProgressIsReportedForEveryFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PublisherTest, LinkToAFolderFails) {
+  Put("a.dll", "a");
+  fs::create_directories(dir_.Path("elsewhere"));
+  fs::create_directory_symlink(dir_.Path("elsewhere"), dir_.Path("build/linked"));
+  const PublishResult result = Run({});
+  EXPECT_EQ(result.exitCode, kPublishRefused);
+  EXPECT_EQ(result.problems, std::vector<std::string>{"linked: is a link to a folder"});
+  EXPECT_FALSE(fs::exists(dir_.Path("out/Update.ini")));
+}
+
+}  // namespace
