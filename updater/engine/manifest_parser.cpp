@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/manifest_line_reader.h"
+#include "engine/special_programs.h"
 #include "engine/update_engine.h"
 #include "log/log.h"
 #include "log/wide_format.h"
@@ -19,11 +20,6 @@ const wchar_t kTooLong[] = L"a text is too long";
 const wchar_t kOutside[] = L"the target is not a file inside the install folder";
 const wchar_t kWideCrc[] = L"the crc is not a 32-bit number";
 constexpr double kCrcLimit = 4294967296.0;
-
-// Installed beside themselves, under their name with ".tmp".
-bool IsSpecialProgram(const std::wstring& name) {
-  return name == L"LMUpdate.exe" || name == L"lumora.exe";
-}
 
 bool IsPlainFileName(std::wstring_view name) {
   return !name.empty() && name != L"." && name != L".." && name.find(L'/') == std::wstring_view::npos;

@@ -1,0 +1,36 @@
+#include "access_time.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/crc_ex.h"
+#include "platform/file.h"
+#include "platform/file_metadata.h"
+#include "test_support.h"
+
+namespace {
+
+platform::FileMetadata Describe(const std::wstring& path) {
+  platform::File file = platform::File::Open(path, platform::File::Mode::Read);
+  platform::FileMetadata m;
+  EXPECT_TRUE(platform::DescribeFile(file, m));
+  return m;
+}
+
+// Written and read at once, as a freshly built file is published; afterwards
+// a further read leaves the access time alone.
+TEST(AccessTime, ReadRightAfterTheWriteIsSettled) {
+  testsupport::TempDir dir;
+  for (int i = 0; i < 20; ++i) {
+    const std::wstring path = dir.WPath("f" + std::to_string(i));
+    testsupport::WriteFile(dir.Path("f" + std::to_string(i)), i % 2 ? "" : "data");
+    CRC_Ex().FileCrc(path);
+    SettleAccessTime(path);
+    const platform::FileMetadata settled = Describe(path);
+    if (settled.accessTime == settled.modificationTime) GTEST_SKIP() << "access times are not kept here";
+    EXPECT_GT(settled.accessTime, settled.modificationTime);
+    CRC_Ex().FileCrc(path);
+    EXPECT_EQ(Describe(path).accessTime, settled.accessTime);
+  }
+}
+
+}  // namespace

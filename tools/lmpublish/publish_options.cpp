@@ -1,0 +1,120 @@
+#include "publish_options.h"
+
+#include <cwctype>
+
+#include "platform/text_convert.h"
+#include "release_limits.h"
+
+std::string PublishUsage() {
+  return std::string(
+    "usage: lmpublish BUILD_FOLDER OUT_FOLDER [options]\n"
+    "Writes OUT_FOLDER/Update.ini and one package NAME.acm per file of BUILD_FOLDER.\n"
+    "  --run FILE[=ACTION]       run FILE after installing it (default ACTION \"@filename@\";\n"
+    "                            ACTION must hold \"@filename@\" and not \"regsvr32\")\n"
+    "  --register FILE[=ACTION]  register FILE (default ACTION \"regsvr32 /s @filename@\";\n"
+    "                            ACTION must hold \"regsvr32\")\n"
+    "  --system32 FILE           install FILE in the system folder\n"
+    "  --exclude GLOB            skip matching files and folders (\"*\", \"?\", \"**\"; a GLOB\n"
+    "                            without \"/\" matches a name at any depth); repeatable\n"
+    "  --only-changed PREVIOUS_UPDATE_INI\n"
+    "                            make packages only for files whose crc differs from the\n"
+    "                            previous manifest; Update.ini still lists every file\n"
+    "  --quiet                   no progress on standard error\n"
+    "  --help                    show this text\n"
+    "FILE is a path relative to BUILD_FOLDER or a bare file name. No ACTION may hold \"=\".\n"
+    "Paths are checked against an installation folder of ") +
+         std::to_string(kAssumedInstallFolderLength) + " characters, a download root of " +
+         std::to_string(kAssumedDownloadRootLength) + "\nand a system folder of " +
+         std::to_string(kAssumedSystemFolderLength) + ": the updater takes at most " + std::to_string(kMaxPathChars) +
+         ".\nexit status: 0 success, 1 refused or failed, 2 usage error\n";
+}
+
+namespace {
+
+// Why a run or register action cannot work, or empty.
+std::string ActionProblem(const std::wstring& action, bool isRegister) {
+  if (action.find(L'=') != std::wstring::npos) return "an action must not hold \"=\"";
+  for (wchar_t c : action)
+    if (std::iswcntrl(static_cast<wint_t>(c))) return "an action must not hold control characters";
+  const bool hasRegsvr = action.find(L"regsvr32") != std::wstring::npos;
+  if (isRegister) return hasRegsvr ? "" : "a register action must hold \"regsvr32\"";
+  if (hasRegsvr) return "a run action must not hold \"regsvr32\"";
+  if (action.find(L"@filename@") == std::wstring::npos) return "a run action must hold \"@filename@\"";
+  return "";
+}
+
+// FILE[=ACTION]: a name never holds "=", so the first one ends it.
+std::string ParseActionRequest(const std::string& arg, bool isRegister, ActionRequest& request) {
+  const std::wstring text = platform::Utf8ToWide(arg);
+  const std::size_t equals = text.find(L'=');
+  request.file = text.substr(0, equals);
+  if (request.file.empty()) return "no file named";
+  if (equals == std::wstring::npos) {
+    request.action = isRegister ? L"regsvr32 /s @filename@" : L"@filename@";
+    return "";
+  }
+  request.action = text.substr(equals + 1);
+  return ActionProblem(request.action, isRegister);
+}
+
+}  // namespace
+
+ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
+  ParsedOptions parsed;
+  PublishOptions& o = parsed.options;
+  std::vector<std::wstring> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      return parsed;
+    }
+    if (arg == "--quiet") {
+      o.quiet = true;
+      continue;
+    }
+    if (arg.size() < 2 || arg[0] != '-') {
+      positional.push_back(platform::Utf8ToWide(arg));
+      continue;
+    }
+    const bool takesValue = arg == "--run" || arg == "--register" || arg == "--system32" ||
+                            arg == "--exclude" || arg == "--only-changed";
+    if (!takesValue) {
+      parsed.error = "unknown option " + arg;
+      return parsed;
+    }
+    if (i + 1 == args.size()) {
+      parsed.error = arg + " needs a value";
+      return parsed;
+    }
+    const std::string& value = args[++i];
+    std::string problem;
+    if (arg == "--run" || arg == "--register") {
+      const bool isRegister = arg == "--register";
+      ActionRequest request;
+      problem = ParseActionRequest(value, isRegister, request);
+      (isRegister ? o.registers : o.runs).push_back(request);
+    } else if (value.empty()) {
+      problem = "an empty value";
+    } else if (arg == "--system32") {
+      o.system32.push_back(platform::Utf8ToWide(value));
+    } else if (arg == "--exclude") {
+      o.excludes.push_back(platform::Utf8ToWide(value));
+    } else if (o.previousManifest) {
+      problem = "given twice";
+    } else {
+      o.previousManifest = platform::Utf8ToWide(value);
+    }
+    if (!problem.empty()) {
+      parsed.error = arg + " " + value + ": " + problem;
+      return parsed;
+    }
+  }
+  if (positional.size() != 2) {
+    parsed.error = "expected BUILD_FOLDER and OUT_FOLDER";
+    return parsed;
+  }
+  o.buildFolder = positional[0];
+  o.outFolder = positional[1];
+  return parsed;
+}

@@ -1,0 +1,67 @@
+#include "publish_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(PublishOptions, ReadsEveryOption) {
+  const ParsedOptions p = ParsePublishOptions(
+      {"build", "--run", "a.exe", "--register", "bin/b.dll", "--run", "c.exe=@filename@ /quiet false", "out",
+       "--register", "d.dll=regsvr32 @filename@", "--system32", "b.dll", "--exclude", "*.pdb", "--exclude",
+       "logs/**", "--only-changed", "old/Update.ini", "--quiet"});
+  ASSERT_EQ(p.error, "");
+  const PublishOptions& o = p.options;
+  EXPECT_EQ(o.buildFolder, L"build");
+  EXPECT_EQ(o.outFolder, L"out");
+  ASSERT_EQ(o.runs.size(), 2u);
+  EXPECT_EQ(o.runs[0].file, L"a.exe");
+  EXPECT_EQ(o.runs[0].action, L"@filename@");
+  EXPECT_EQ(o.runs[1].file, L"c.exe");
+  EXPECT_EQ(o.runs[1].action, L"@filename@ /quiet false");
+  ASSERT_EQ(o.registers.size(), 2u);
+  EXPECT_EQ(o.registers[0].file, L"bin/b.dll");
+  EXPECT_EQ(o.registers[0].action, L"regsvr32 /s @filename@");
+  EXPECT_EQ(o.registers[1].action, L"regsvr32 @filename@");
+  EXPECT_EQ(o.system32, std::vector<std::wstring>{L"b.dll"});
+  EXPECT_EQ(o.excludes, (std::vector<std::wstring>{L"*.pdb", L"logs/**"}));
+  EXPECT_EQ(o.previousManifest, L"old/Update.ini");
+  EXPECT_TRUE(o.quiet);
+  EXPECT_FALSE(o.help);
+}
+
+TEST(PublishOptions, HelpEndsTheReading) {
+  const ParsedOptions p = ParsePublishOptions({"--help", "--bogus"});
+  EXPECT_TRUE(p.options.help);
+  EXPECT_EQ(p.error, "");
+}
+
+struct UsageCase {
+  Args args;
+  const char* error;
+};
+
+TEST(PublishOptions, UsageErrors) {
+  const UsageCase cases[] = {
+      {{}, "expected BUILD_FOLDER and OUT_FOLDER"},
+      {{"build"}, "expected BUILD_FOLDER and OUT_FOLDER"},
+      {{"a", "b", "c"}, "expected BUILD_FOLDER and OUT_FOLDER"},
+      {{"a", "b", "--verbose"}, "unknown option --verbose"},
+      {{"a", "b", "--exclude"}, "--exclude needs a value"},
+      {{"a", "b", "--exclude", ""}, "--exclude : an empty value"},
+      {{"a", "b", "--run", "=@filename@"}, "--run =@filename@: no file named"},
+      {{"a", "b", "--run", "x.exe=/quiet"}, "--run x.exe=/quiet: a run action must hold \"@filename@\""},
+      {{"a", "b", "--run", "x.exe=regsvr32 @filename@"},
+       "--run x.exe=regsvr32 @filename@: a run action must not hold \"regsvr32\""},
+      {{"a", "b", "--register", "x.dll=/s @filename@"},
+       "--register x.dll=/s @filename@: a register action must hold \"regsvr32\""},
+      {{"a", "b", "--run", "x.exe=@filename@ ?v=2"}, "--run x.exe=@filename@ ?v=2: an action must not hold \"=\""},
+      {{"a", "b", "--run", "x.exe=@filename@\r\ntaskend"},
+       "--run x.exe=@filename@\r\ntaskend: an action must not hold control characters"},
+      {{"a", "b", "--only-changed", "x", "--only-changed", "y"}, "--only-changed y: given twice"},
+  };
+  for (const UsageCase& c : cases) EXPECT_EQ(ParsePublishOptions(c.args).error, c.error) << ::testing::PrintToString(c.args);
+}
+
+}  // namespace

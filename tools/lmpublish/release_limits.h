@@ -1,0 +1,17 @@
+// What the updater's fixed buffers allow, and the lengths the checks assume
+// for the folders and addresses that are only known on the user's machine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Every path, address and parameter text of a record, and every manifest line.
+inline constexpr std::size_t kMaxPathChars = 259;
+// The installation folder that replaces "@appdir@".
+inline constexpr std::size_t kAssumedInstallFolderLength = 120;
+// The server address that replaces "@downloadroot@".
+inline constexpr std::size_t kAssumedDownloadRootLength = 100;
+// The system folder of files marked --system32.
+inline constexpr std::size_t kAssumedSystemFolderLength = 60;
+// ZIP entries without the 64-bit extension hold at most this many bytes.
+inline constexpr std::uint64_t kMaxFileSize = 0xFFFFFFFFu;
