@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kAttempts = 3;
+constexpr int kAttempts = 4;
 constexpr unsigned kTickMs = 10;  // longer than a kernel clock tick
 
 }  // namespace
@@ -14,14 +14,15 @@ constexpr unsigned kTickMs = 10;  // longer than a kernel clock tick
 void SettleAccessTime(const std::wstring& path) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     platform::File file = platform::File::Open(path, platform::File::Mode::Read);
+    if (!file.IsOpen()) return;
+    char byte;
+    file.Read(&byte, 1);  // also for an empty file, which the checksum never reads
     platform::FileMetadata m;
     // Only a write of the last moment can share the tick of the read; files
     // of a "noatime" mount keep equal times and cost nothing here.
-    if (!file.IsOpen() || !platform::DescribeFile(file, m) || m.accessTime != m.modificationTime ||
+    if (!platform::DescribeFile(file, m) || m.accessTime != m.modificationTime ||
         platform::CurrentUtcTime() - m.modificationTime > platform::kFileTimePerSecond)
       return;
     platform::SleepMilliseconds(kTickMs);
-    char byte;
-    file.Read(&byte, 1);
   }
 }

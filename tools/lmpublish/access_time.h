@@ -4,8 +4,8 @@
 
 #include <string>
 
-// Under "relatime" a read moves the access time while it is not later than
-// the last write. A file read in the same clock tick as its last write keeps
-// the two equal, and the next run's read would move it again: read it once
-// more in a later tick. Call after the file was read.
+// Reads the file, so that the read that the package makes later moves
+// nothing. Under "relatime" a read moves the access time while it is not later
+// than the last write; a read in the same clock tick as the write keeps the two
+// equal, so the file is read once more in a later tick.
 void SettleAccessTime(const std::wstring& path);

@@ -5,6 +5,7 @@
 #include "engine/crc_ex.h"
 #include "platform/file.h"
 #include "platform/file_metadata.h"
+#include "platform/thread.h"
 #include "test_support.h"
 
 namespace {
@@ -16,14 +17,14 @@ platform::FileMetadata Describe(const std::wstring& path) {
   return m;
 }
 
-// Written and read at once, as a freshly built file is published; afterwards
-// a further read leaves the access time alone.
+// Written and settled at once, as a freshly built file is published, or a
+// while later; afterwards a further read leaves the access time alone.
 TEST(AccessTime, ReadRightAfterTheWriteIsSettled) {
   testsupport::TempDir dir;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 8; ++i) {
     const std::wstring path = dir.WPath("f" + std::to_string(i));
     testsupport::WriteFile(dir.Path("f" + std::to_string(i)), i % 2 ? "" : "data");
-    CRC_Ex().FileCrc(path);
+    if (i % 4 >= 2) platform::SleepMilliseconds(1100);  // also past the moment of the write
     SettleAccessTime(path);
     const platform::FileMetadata settled = Describe(path);
     if (settled.accessTime == settled.modificationTime) GTEST_SKIP() << "access times are not kept here";

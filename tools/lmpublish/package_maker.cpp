@@ -52,8 +52,7 @@ class Packer {
     }
   }
 
-  // The checksum is read first: that read settles the file's access time
-  // before the package records it.
+  // The access time is settled before the package records it.
   std::string Pack(CCNKZip& zip, const CRC_Ex& checksum, ReleaseFile& file) const {
     const std::wstring source = job_.buildFolder + L"/" + file.relative;
     if (!platform::IsReadable(source)) return "cannot be read";

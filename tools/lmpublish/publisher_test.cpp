@@ -188,7 +188,8 @@ TEST_F(PublisherTest, TwoRunsGiveIdenticalBytes) {
   ASSERT_EQ(Run({"--register", "app.dll"}, "two").exitCode, kPublishOk);
   const auto one = Contents(dir_.Path("one")), two = Contents(dir_.Path("two"));
   EXPECT_EQ(one.size(), 7u);
-  EXPECT_TRUE(one == two);
+  for (const auto& [name, bytes] : one) EXPECT_TRUE(two.count(name) && two.at(name) == bytes) << name;
+  EXPECT_EQ(one.size(), two.size());
 }
 
 TEST_F(PublisherTest, OnlyChangedPacksChangedAndNewFiles) {
