@@ -4,7 +4,7 @@
 #include <cwctype>
 #include <map>
 
-#include "engine/special_programs.h"
+#include "engine/programs_installed_aside.h"
 #include "platform/resolved_path.h"
 #include "platform/text_convert.h"
 #include "release_limits.h"
@@ -29,7 +29,7 @@ bool HasControl(const std::wstring& text) {
 }
 
 std::size_t InstalledPathLength(const ReleaseFile& file) {
-  return kAssumedInstallFolderLength + 1 + Units(file.relative) + (IsSpecialProgram(file.name) ? 4 : 0);
+  return kAssumedInstallFolderLength + 1 + Units(file.relative) + (IsInstalledAside(file.name) ? 4 : 0);
 }
 
 // Every reason why the updater would mishandle the file.

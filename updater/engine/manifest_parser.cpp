@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "engine/manifest_line_reader.h"
-#include "engine/special_programs.h"
+#include "engine/programs_installed_aside.h"
 #include "engine/update_engine.h"
 #include "log/log.h"
 #include "log/wide_format.h"
@@ -75,7 +75,7 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
     stringOps.ReplaceAll(value, L"\\", L"/");
     std::size_t slash = value.rfind(L'/');
     record.fileName = slash == std::wstring::npos ? std::wstring() : value.substr(slash + 1);
-    record.localPath = IsSpecialProgram(record.fileName) ? value + L".tmp" : value;
+    record.localPath = IsInstalledAside(record.fileName) ? value + L".tmp" : value;
     stringOps.TextBetween(record.subFolder, record.localPath, installFolder.c_str(),
                           record.fileName.c_str());
     if (record.localPath.size() > kMaxText) refusal = kTooLong;

@@ -85,18 +85,18 @@ void AppendFormatV(std::wstring& out, const wchar_t* format, va_list args) {
         break;
       }
       case L'd': case L'i': case L'u': case L'o': case L'x': case L'X': case L'p': {
-        // Numbers are formatted by the C library from a narrow specification.
-        std::string spec = "%" + flags;
-        if (width >= 0) spec += std::to_string(width);
-        if (precision >= 0) spec += "." + std::to_string(precision);
+        // Numbers are formatted by the C library from a narrow format.
+        std::string narrow = "%" + flags;
+        if (width >= 0) narrow += std::to_string(width);
+        if (precision >= 0) narrow += "." + std::to_string(precision);
         char buffer[128];
         bool isSigned = conv == L'd' || conv == L'i';
         if (conv == L'p') {
-          spec += "p";
-          std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, void*));
+          narrow += "p";
+          std::snprintf(buffer, sizeof buffer, narrow.c_str(), va_arg(args, void*));
         } else {
-          spec += "ll";
-          spec.push_back(static_cast<char>(conv));
+          narrow += "ll";
+          narrow.push_back(static_cast<char>(conv));
           if (isSigned) {
             long long v;
             switch (length) {
@@ -109,7 +109,7 @@ void AppendFormatV(std::wstring& out, const wchar_t* format, va_list args) {
               case Length::Short: v = static_cast<short>(va_arg(args, int)); break;
               default: v = va_arg(args, int); break;
             }
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), v);
+            std::snprintf(buffer, sizeof buffer, narrow.c_str(), v);
           } else {
             unsigned long long v;
             switch (length) {
@@ -122,7 +122,7 @@ void AppendFormatV(std::wstring& out, const wchar_t* format, va_list args) {
               case Length::Short: v = static_cast<unsigned short>(va_arg(args, unsigned)); break;
               default: v = va_arg(args, unsigned); break;
             }
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), v);
+            std::snprintf(buffer, sizeof buffer, narrow.c_str(), v);
           }
         }
         for (const char* c = buffer; *c; ++c) out.push_back(static_cast<wchar_t>(*c));

@@ -4,6 +4,6 @@
 
 #include <string>
 
-inline bool IsSpecialProgram(const std::wstring& name) {
+inline bool IsInstalledAside(const std::wstring& name) {
   return name == L"LMUpdate.exe" || name == L"lumora.exe";
 }
