@@ -10,6 +10,7 @@
 #include "archive/dos_date_time.h"
 #include "archive/little_endian.h"
 #include "archive/zip_format.h"
+#include "platform/ascii_case.h"
 #include "platform/file.h"
 #include "platform/file_metadata.h"
 #include "platform/file_system.h"
@@ -67,7 +68,7 @@ bool IsUnsafeRelative(std::wstring_view path) {
 
 std::string FoldAscii(std::string s) {
   for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = platform::AsciiUpper(c);
   return s;
 }
 

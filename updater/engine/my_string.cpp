@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "platform/ascii_case.h"
+
 namespace {
 constexpr std::wstring_view kHexDigits = L"0123456789ABCDEF";
 constexpr std::size_t kMaxPart = 260;
@@ -44,8 +46,7 @@ std::wstring* CMyString::TextBetween(std::wstring& out, std::wstring_view text,
 double CMyString::HexToNumber(std::wstring_view text) const {
   double result = 0;
   for (wchar_t c : text) {
-    if (c >= L'a' && c <= L'z') c = c - L'a' + L'A';
-    std::size_t digit = kHexDigits.find(c);
+    std::size_t digit = kHexDigits.find(platform::AsciiUpper(c));
     if (digit == std::wstring_view::npos) return 0;
     result = result * 16 + static_cast<double>(digit);
   }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "log/wide_format.h"
+#include "platform/ascii_case.h"
 #include "platform/text_convert.h"
 
 LogSettings logSettings;
@@ -16,14 +17,12 @@ namespace {
 
 constexpr std::wstring_view kSeparators = L" ,;\t\n\r";
 
-wchar_t FoldAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? c - L'a' + L'A' : c; }
-
 bool Occurs(std::wstring_view needle, std::wstring_view text) {
   if (needle.empty()) return true;
   if (needle.size() > text.size()) return false;
   for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
     std::size_t k = 0;
-    while (k < needle.size() && FoldAscii(text[i + k]) == FoldAscii(needle[k])) ++k;
+    while (k < needle.size() && platform::AsciiUpper(text[i + k]) == platform::AsciiUpper(needle[k])) ++k;
     if (k == needle.size()) return true;
   }
   return false;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/ascii_case.h"
 #include "platform/text_convert.h"
 #include "platform/thread.h"
 
@@ -35,9 +36,8 @@ std::wstring ImageName(const std::string& pid) {
 }
 
 bool EqualsIgnoringAsciiCase(const std::wstring& a, const std::wstring& b) {
-  auto fold = [](wchar_t c) { return (c >= L'a' && c <= L'z') ? c - L'a' + L'A' : c; };
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](wchar_t x, wchar_t y) { return fold(x) == fold(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [&](wchar_t x, wchar_t y) { return AsciiUpper(x) == AsciiUpper(y); });
 }
 
 // A process that has ended but is not yet reaped by its parent runs no more.
