@@ -7,11 +7,12 @@ SAN_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
            UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
            LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 
-.PHONY: test deps build build-san test-plain test-san bench demo clean
+.PHONY: test deps build build-san windows test-plain test-san test-windows bench demo clean
 
 test: deps
 	$(MAKE) test-plain
 	$(MAKE) test-san
+	$(MAKE) test-windows
 
 deps:
 	scripts/install-deps
@@ -25,11 +26,25 @@ build-san:
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-san -j $(JOBS)
 
+# Windows binaries (x86-64) and their tests in build-win64/; the 32-bit
+# deliverables are only compiled (build-win32/bin), there is no 32-bit Wine here.
+WIN32_TARGETS := hook
+windows:
+	cmake -S . -B build-win64 $(GEN) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
+	cmake --build build-win64 -j $(JOBS)
+	cmake -S . -B build-win32 $(GEN) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+	cmake --build build-win32 -j $(JOBS) --target $(WIN32_TARGETS)
+
 test-plain: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 test-san: build-san
 	$(SAN_ENV) ctest --test-dir build-san --output-on-failure -j $(JOBS) -LE nosan
+
+test-windows: windows
+	scripts/test-windows build-win64 -j $(JOBS)
 
 bench: build
 	scripts/run-benchmarks
@@ -38,4 +53,4 @@ demo: deps build
 	scripts/demo
 
 clean:
-	rm -rf build build-san
+	rm -rf build build-san build-win64 build-win32

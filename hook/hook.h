@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#ifdef _WIN32
+#define HOOK_EXPORT __declspec(dllexport)
+#else
 #define HOOK_EXPORT __attribute__((visibility("default")))
+#endif
 
 // Called with the registering caller's `user`, private copies of the name and
 // payload, and the run's `arg`. The result is not read.

@@ -1,10 +1,15 @@
-// Drives libhook the way a client module does: dlopen and the decorated names.
+// Drives libhook the way a client module does: loaded at run time, entry
+// points found by their decorated names.
 #include "hook.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -16,9 +21,27 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace {
+
+#ifdef _WIN32
+using Library = HMODULE;
+Library LoadHook() { return LoadLibraryA(HOOK_LIBRARY); }
+void* Symbol(Library library, const char* name) { return reinterpret_cast<void*>(GetProcAddress(library, name)); }
+void UnloadHook(Library library) { FreeLibrary(library); }
+bool HookStillLoaded() { return GetModuleHandleA(HOOK_LIBRARY) != nullptr; }
+std::string LoadError() { return "error " + std::to_string(GetLastError()); }
+#else
+using Library = void*;
+Library LoadHook() { return dlopen(HOOK_LIBRARY, RTLD_NOW | RTLD_LOCAL); }
+void* Symbol(Library library, const char* name) { return dlsym(library, name); }
+void UnloadHook(Library library) { dlclose(library); }
+bool HookStillLoaded() { return dlopen(HOOK_LIBRARY, RTLD_NOW | RTLD_NOLOAD) != nullptr; }
+std::string LoadError() { return dlerror(); }
+#endif
 
 using namespace std::string_literals;
 
@@ -54,16 +77,16 @@ class HookTest : public ::testing::Test {
   void TearDown() override { Unload(); }
 
   void Load() {
-    handle_ = dlopen(HOOK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
-    regMsgCall_ = reinterpret_cast<decltype(&hook_RegMsgCall)>(dlsym(handle_, kRegMsgCall));
-    unRegMsg_ = reinterpret_cast<decltype(&hook_UnRegMsg)>(dlsym(handle_, kUnRegMsg));
-    runHookMsg_ = reinterpret_cast<decltype(&hook_RunHookMsg)>(dlsym(handle_, kRunHookMsg));
+    handle_ = LoadHook();
+    ASSERT_NE(handle_, nullptr) << LoadError();
+    regMsgCall_ = reinterpret_cast<decltype(&hook_RegMsgCall)>(Symbol(handle_, kRegMsgCall));
+    unRegMsg_ = reinterpret_cast<decltype(&hook_UnRegMsg)>(Symbol(handle_, kUnRegMsg));
+    runHookMsg_ = reinterpret_cast<decltype(&hook_RunHookMsg)>(Symbol(handle_, kRunHookMsg));
     ASSERT_TRUE(regMsgCall_ && unRegMsg_ && runHookMsg_);
   }
 
   void Unload() {
-    if (handle_ != nullptr) dlclose(handle_);
+    if (handle_ != nullptr) UnloadHook(handle_);
     handle_ = nullptr;
   }
 
@@ -86,7 +109,7 @@ class HookTest : public ::testing::Test {
   }
 
   std::vector<Call> calls_;
-  void* handle_ = nullptr;
+  Library handle_ = nullptr;
 
  private:
   struct Client {
@@ -335,11 +358,13 @@ TEST_F(HookTest, NestedRunOfSameNameKeepsOuterWalkSafe) {
 TEST_F(HookTest, UnloadFreesTheRegistry) {
   ASSERT_EQ(Reg("m", "a"), 1);
   Unload();
-  EXPECT_EQ(dlopen(HOOK_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "library stayed loaded";
+  EXPECT_FALSE(HookStillLoaded()) << "library stayed loaded";
   Load();
   EXPECT_EQ(Run("m"), -1);
 }
 
+// On Windows the cross objdump checks the exports (dll_exports_test.py).
+#ifndef _WIN32
 // Standard output of a program started with `argv` (no shell).
 std::string Capture(const std::vector<std::string>& argv) {
   int fds[2];
@@ -372,5 +397,7 @@ TEST(HookLibrary, ExportsExactlyTheThreeEntryPoints) {
   }
   EXPECT_EQ(exported, (std::set<std::string>{kRegMsgCall, kUnRegMsg, kRunHookMsg})) << listing;
 }
+
+#endif
 
 }  // namespace

@@ -1,12 +1,22 @@
 // Small helpers shared by the unit tests: temporary folders, files, environment.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "platform/file.h"
+
 namespace testsupport {
 
-// A fresh folder below $TMPDIR (or /tmp), removed with everything in it at the end.
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
+
+// A fresh folder below $TMPDIR (or /tmp; the user's temporary folder on
+// Windows), removed with everything in it at the end.
 class TempDir {
  public:
   TempDir();
@@ -16,22 +26,42 @@ class TempDir {
 
   const std::string& path() const { return path_; }
   std::wstring wpath() const;
-  std::string Path(const std::string& relative) const { return path_ + "/" + relative; }
+  // `relative` separates its names with '/'; the result uses the system's separator.
+  std::string Path(const std::string& relative) const;
   std::wstring WPath(const std::string& relative) const;
 
  private:
   std::string path_;
 };
 
+// A UTF-8 path for the standard library, whatever the system's code page.
+std::filesystem::path FsPath(const std::string& utf8);
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::optional<std::string> ReadFile(const std::string& path);
 std::wstring W(const std::string& utf8);
 
-// Starts a copy of sleep(1) named `name` in `folder` (its image name is then
+// Both ends of an anonymous pipe: a handle that cannot seek.
+struct Pipe {
+  platform::File reader;
+  platform::File writer;
+};
+Pipe MakePipe();
+
+// Starts a copy of sleep(1) (a sleeping helper on Windows) named `name` in `folder` (its image name is then
 // `name`), waits until it runs, and gives its process id.
 int StartNamedProcess(const std::string& folder, const std::string& name);
 // Kills and reaps a process started by StartNamedProcess.
 void StopProcess(int pid);
+// Whether a process started by StartNamedProcess still runs.
+bool ProcessRunning(int pid);
+int CurrentProcessId();
+// What the system adds to a program's name to make its file name.
+#ifdef _WIN32
+inline constexpr const wchar_t* kProgramSuffix = L".exe";
+#else
+inline constexpr const wchar_t* kProgramSuffix = L"";
+#endif
 
 // Sets (or, with nullopt, unsets) an environment variable for the life of the object.
 class ScopedEnv {

@@ -8,6 +8,7 @@
 #include "archive/zip_handle.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "platform/path_separator.h"
 #include "platform/thread.h"
 
 namespace {
@@ -17,7 +18,7 @@ constexpr std::size_t kMaxPath = 260;
 constexpr std::size_t kReadBackPiece = 65536;
 
 std::wstring BaseName(const std::wstring& path) {
-  const std::size_t slash = path.rfind(L'/');
+  const std::size_t slash = path.find_last_of(platform::kPathSeparators);
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 

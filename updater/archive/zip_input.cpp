@@ -10,7 +10,7 @@ ZipResult ZipInput::OpenFile(const std::wstring& path) {
   return file_.IsOpen() ? ZipResult::Ok : ZipResult::NoFile;
 }
 
-ZipResult ZipInput::OpenHandle(int handle) {
+ZipResult ZipInput::OpenHandle(platform::NativeHandle handle) {
   Close();
   platform::File probe = platform::DuplicateHandle(handle);
   if (!probe.IsOpen()) return ZipResult::NoDuplicate;

@@ -13,7 +13,7 @@ class ZipInput {
  public:
   ZipResult OpenFile(const std::wstring& path);
   // The archive starts at the handle's present position.
-  ZipResult OpenHandle(int handle);
+  ZipResult OpenHandle(platform::NativeHandle handle);
   void OpenMemory(const void* data, std::uint32_t size);
   void Close();
 

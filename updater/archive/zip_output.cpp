@@ -14,7 +14,7 @@ ZipResult ZipOutput::CreateFile(const std::wstring& path) {
   return ZipResult::Ok;
 }
 
-ZipResult ZipOutput::UseHandle(int handle) {
+ZipResult ZipOutput::UseHandle(platform::NativeHandle handle) {
   file_ = platform::DuplicateHandle(handle);
   if (!file_.IsOpen()) return ZipResult::NoDuplicate;
   seekable_ = file_.IsSeekable();

@@ -13,7 +13,7 @@
 class ZipOutput {
  public:
   ZipResult CreateFile(const std::wstring& path);
-  ZipResult UseHandle(int handle);
+  ZipResult UseHandle(platform::NativeHandle handle);
   // `block` null: the output obtains `size` bytes itself and grows as needed.
   ZipResult UseMemory(void* block, std::uint32_t size);
   // False when the close reported an error.

@@ -15,6 +15,7 @@
 #include "platform/file_metadata.h"
 #include "platform/file_system.h"
 #include "platform/handle.h"
+#include "platform/path_separator.h"
 #include "platform/text_convert.h"
 
 using namespace zipformat;
@@ -149,7 +150,7 @@ ZipReader::~ZipReader() { Close(); }
 
 ZipResult ZipReader::Open(const void* source, std::uint32_t size, ZipSourceKind kind) {
   if (open_) return ZipResult::NotReady;
-  root_ = platform::CurrentFolder() + L"/";
+  root_ = platform::CurrentFolder() + platform::kPathSeparatorText;
   ZipResult result = ZipResult::Ok;
   switch (kind) {
     case ZipSourceKind::FileName:
@@ -158,7 +159,7 @@ ZipResult ZipReader::Open(const void* source, std::uint32_t size, ZipSourceKind 
       break;
     case ZipSourceKind::Handle:
       if (!source) return ZipResult::BadArgs;
-      result = input_.OpenHandle(*static_cast<const int*>(source));
+      result = input_.OpenHandle(*static_cast<const platform::NativeHandle*>(source));
       break;
     case ZipSourceKind::Memory:
       input_.OpenMemory(source, size);
@@ -475,7 +476,7 @@ ZipResult ZipReader::ExtractToFileOrHandle(int index, const void* target, ZipSou
     if (!out.IsOpen()) return ZipResult::NoFile;
     out.SetPermissions(PermissionsFor(info.attributes, external));
   } else {
-    out = platform::DuplicateHandle(*static_cast<const int*>(target));
+    out = platform::DuplicateHandle(*static_cast<const platform::NativeHandle*>(target));
   }
 
   bool failed = !OpenEntryData();

@@ -1,9 +1,6 @@
 #include "archive/zip_reader.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -101,13 +98,14 @@ TEST_F(ZipReaderTest, OpensFromAFileAndFromAHandlePositionedAtTheArchive) {
   std::string path = WriteArchive("leading bytes" + archive);
   platform::File file = platform::File::Open(W(path), platform::File::Mode::Read);
   ASSERT_TRUE(file.Seek(13));
-  int fd = file.fd();
+  platform::NativeHandle fd = file.handle();
   ZipReader fromHandle;
   ASSERT_EQ(fromHandle.Open(&fd, 0, ZipSourceKind::Handle), ZipResult::Ok);
-  int out = ::open(dir_.Path("h.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(out, 0);
+  platform::File outFile = platform::File::Open(dir_.WPath("h.out"), platform::File::Mode::CreateTruncate);
+  ASSERT_TRUE(outFile.IsOpen());
+  platform::NativeHandle out = outFile.handle();
   ASSERT_EQ(fromHandle.ExtractEntry(0, &out, 0, ZipSourceKind::Handle), ZipResult::Ok);
-  ::close(out);
+  outFile.Close();
   EXPECT_EQ(ReadFile(dir_.Path("h.out")), "payload");
 
   ZipReader fromName;
@@ -120,12 +118,11 @@ TEST_F(ZipReaderTest, OpenRefusesWhatItCannotRead) {
   EXPECT_EQ(reader.Open(W(dir_.Path("missing.zip")).c_str(), 0, ZipSourceKind::FileName), ZipResult::NoFile);
   EXPECT_EQ(reader.Open("x", 1, static_cast<ZipSourceKind>(9)), ZipResult::BadArgs);
   EXPECT_EQ(reader.Open("x", 1, ZipSourceKind::Folder), ZipResult::BadArgs);
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  EXPECT_EQ(reader.Open(&fds[0], 0, ZipSourceKind::Handle), ZipResult::SeekFailed);
-  close(fds[0]);
-  close(fds[1]);
-  int closed = fds[0];
+  testsupport::Pipe pipe = testsupport::MakePipe();
+  platform::NativeHandle closed = pipe.reader.handle();
+  EXPECT_EQ(reader.Open(&closed, 0, ZipSourceKind::Handle), ZipResult::SeekFailed);
+  pipe.reader.Close();
+  pipe.writer.Close();
   EXPECT_EQ(reader.Open(&closed, 0, ZipSourceKind::Handle), ZipResult::NoDuplicate);
   EXPECT_EQ(reader.GetEntry(-1, nullptr), ZipResult::NotReady);
 }
@@ -384,9 +381,12 @@ TEST_F(ZipReaderTest, CreatedFilesTakePermissionsFromTheEntry) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     std::string target = dir_.Path("p" + std::to_string(i));
     ASSERT_EQ(reader.ExtractEntry(static_cast<int>(i), W(target).c_str(), 0, ZipSourceKind::FileName), ZipResult::Ok);
-    struct stat st;
-    ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, cases[i].mode) << std::hex << cases[i].external;
+    const unsigned mode = platform::File::Open(W(target), platform::File::Mode::Read).Permissions();
+#ifdef _WIN32  // the read-only attribute is all there is
+    EXPECT_EQ(mode & 0200, cases[i].mode & 0200) << std::hex << cases[i].external;
+#else
+    EXPECT_EQ(mode & 0777, cases[i].mode) << std::hex << cases[i].external;
+#endif
   }
 }
 

@@ -60,7 +60,7 @@ class ZipWriter::Source {
         if (!file_.IsOpen()) return ZipResult::NoFile;
         return DescribeHandle(size);
       case ZipSourceKind::Handle:
-        file_ = platform::DuplicateHandle(*static_cast<const int*>(source));
+        file_ = platform::DuplicateHandle(*static_cast<const platform::NativeHandle*>(source));
         if (!file_.IsOpen()) return ZipResult::NoFile;
         return DescribeHandle(size);
       case ZipSourceKind::Memory:
@@ -144,7 +144,7 @@ ZipResult ZipWriter::Create(void* target, std::uint32_t size, ZipSourceKind kind
       break;
     case ZipSourceKind::Handle:
       if (!target) return ZipResult::BadArgs;
-      result = output_.UseHandle(*static_cast<const int*>(target));
+      result = output_.UseHandle(*static_cast<const platform::NativeHandle*>(target));
       break;
     case ZipSourceKind::Memory:
       result = output_.UseMemory(target, size);

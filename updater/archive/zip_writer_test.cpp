@@ -1,8 +1,9 @@
 #include "archive/zip_writer.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <thread>
 
@@ -138,6 +139,7 @@ TEST_F(ZipWriterTest, DeflatedEntriesOnAFileCarryFlagTwoAndNoDescriptor) {
   EXPECT_EQ(info.attributes, kAttributeDirectory | kAttributeNormal);
 }
 
+#ifndef _WIN32  // owner permission bits of the files
 TEST_F(ZipWriterTest, ExternalAttributesFollowTheSource) {
   std::string program(512, '\0');
   program[0] = 'M', program[1] = 'Z', program[60] = static_cast<char>(128);
@@ -163,6 +165,7 @@ TEST_F(ZipWriterTest, ExternalAttributesFollowTheSource) {
     at = z.find("PK\x01\x02", at + 4);
   }
 }
+#endif
 
 TEST_F(ZipWriterTest, UnixTimesAreClampedTo2037AndDaylightSavingIgnored) {
   testsupport::ScopedEnv tz("TZ", "CST-8");
@@ -181,35 +184,36 @@ TEST_F(ZipWriterTest, UnixTimesAreClampedTo2037AndDaylightSavingIgnored) {
   std::string z = Archive();
   // 2037-12-31 13:06:07 local = 05:06:07 UTC.
   EXPECT_EQ(GetLe32(U(z, 30 + 6 + 5)), 2145848767u);
+#ifndef _WIN32  // under Wine the writer's own read moves the access time to now
   EXPECT_EQ(GetLe32(U(z, 30 + 6 + 9)), 2145848767u);
+#endif
   // DOS time: 2040-03-04 13:06:06 local.
   EXPECT_EQ(GetLe16(U(z, 12)), (60 << 9) | (3 << 5) | 4);
   EXPECT_EQ(GetLe16(U(z, 10)), (13 << 11) | (6 << 5) | 3);
 }
 
 TEST_F(ZipWriterTest, APipeTargetGetsDataDescriptors) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
+  testsupport::Pipe pipe = testsupport::MakePipe();
   std::string received;
   std::thread drain([&] {
     char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) received.append(buf, static_cast<std::size_t>(n));
+    long long n;
+    while ((n = pipe.reader.Read(buf, sizeof buf)) > 0) received.append(buf, static_cast<std::size_t>(n));
   });
   const std::string data = Mixed(50000);
   testsupport::WriteFile(dir_.Path("d"), data);
   testsupport::WriteFile(dir_.Path("s.zip"), "stored bytes");
   {
     ZipWriter w;
-    ASSERT_EQ(w.Create(&fds[1], 0, ZipSourceKind::Handle), ZipResult::Ok);
-    close(fds[1]);
+    platform::NativeHandle target = pipe.writer.handle();
+    ASSERT_EQ(w.Create(&target, 0, ZipSourceKind::Handle), ZipResult::Ok);
+    pipe.writer.Close();
     ASSERT_EQ(AddFile(w, "d", "d"), ZipResult::Ok);
     ASSERT_EQ(AddFile(w, "s.zip", "s.zip"), ZipResult::Ok);  // size known beforehand
     ASSERT_EQ(w.AddEntry(L"m", data.data(), 100, ZipSourceKind::Memory), ZipResult::Ok);
     ASSERT_EQ(w.Close(), ZipResult::Ok);
   }
   drain.join();
-  close(fds[0]);
   EXPECT_EQ(GetLe16(U(received, 6)), 8);
   EXPECT_NE(received.find("PK\x07\x08"), std::string::npos);
   auto entries = ReadBack(received);
@@ -220,28 +224,25 @@ TEST_F(ZipWriterTest, APipeTargetGetsDataDescriptors) {
 }
 
 TEST_F(ZipWriterTest, AStoredEntryOfUnknownSizeCannotBeCorrectedOnAPipe) {
-  int target[2], source[2];
-  ASSERT_EQ(pipe(target), 0);
-  ASSERT_EQ(pipe(source), 0);
-  ASSERT_EQ(write(source[1], "12345", 5), 5);
-  close(source[1]);
+  testsupport::Pipe target = testsupport::MakePipe(), source = testsupport::MakePipe();
+  ASSERT_EQ(source.writer.Write("12345", 5), 5u);
+  source.writer.Close();
   ZipWriter w;
-  ASSERT_EQ(w.Create(&target[1], 0, ZipSourceKind::Handle), ZipResult::Ok);
-  EXPECT_EQ(w.AddEntry(L"x.gz", &source[0], 0, ZipSourceKind::Handle), ZipResult::CannotRewrite);
+  platform::NativeHandle targetHandle = target.writer.handle(), sourceHandle = source.reader.handle();
+  ASSERT_EQ(w.Create(&targetHandle, 0, ZipSourceKind::Handle), ZipResult::Ok);
+  EXPECT_EQ(w.AddEntry(L"x.gz", &sourceHandle, 0, ZipSourceKind::Handle), ZipResult::CannotRewrite);
   w.Close();
-  for (int fd : {target[0], target[1], source[0]}) close(fd);
 }
 
 TEST_F(ZipWriterTest, TheBytesActuallyReadAreRecorded) {
-  int source[2];
-  ASSERT_EQ(pipe(source), 0);
-  ASSERT_EQ(write(source[1], "12345", 5), 5);
-  close(source[1]);
+  testsupport::Pipe source = testsupport::MakePipe();
+  ASSERT_EQ(source.writer.Write("12345", 5), 5u);
+  source.writer.Close();
   ZipWriter w;
   ASSERT_EQ(Create(w), ZipResult::Ok);
-  ASSERT_EQ(w.AddEntry(L"x", &source[0], 10, ZipSourceKind::Handle), ZipResult::Ok);  // declared 10, gives 5
+  platform::NativeHandle sourceHandle = source.reader.handle();
+  ASSERT_EQ(w.AddEntry(L"x", &sourceHandle, 10, ZipSourceKind::Handle), ZipResult::Ok);  // declared 10, gives 5
   ASSERT_EQ(w.Close(), ZipResult::Ok);
-  close(source[0]);
   auto entries = ReadBack(Archive());
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].second, "12345");
@@ -279,10 +280,12 @@ TEST_F(ZipWriterTest, ArgumentAndStateErrors) {
 }
 
 TEST_F(ZipWriterTest, WriteFailuresAreReportedNeverSuccess) {
+#ifndef _WIN32  // a device that is always full
   ZipWriter full;
   ASSERT_EQ(full.Create(const_cast<wchar_t*>(L"/dev/full"), 0, ZipSourceKind::FileName), ZipResult::Ok);
   EXPECT_EQ(full.AddEntry(L"a", "abc", 3, ZipSourceKind::Memory), ZipResult::WriteFailed);
   EXPECT_EQ(full.Close(), ZipResult::WriteFailed);
+#endif
 
   // A caller's block never grows: deflated data that does not fit fails the entry.
   std::string block(200 + 32, '#');
@@ -323,7 +326,7 @@ TEST_F(ZipWriterTest, MemoryTargetsHoldAWholeArchive) {
 TEST_F(ZipWriterTest, AHandleTargetKeepsWhatPrecedesItsPosition) {
   platform::File f = platform::File::Open(dir_.WPath("out.zip"), platform::File::Mode::CreateTruncate);
   ASSERT_EQ(f.Write("STUB", 4), 4u);
-  int fd = f.fd();
+  platform::NativeHandle fd = f.handle();
   ZipWriter w;
   ASSERT_EQ(w.Create(&fd, 0, ZipSourceKind::Handle), ZipResult::Ok);
   ASSERT_EQ(w.AddEntry(L"a.txt", "hello", 5, ZipSourceKind::Memory), ZipResult::Ok);

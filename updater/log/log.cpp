@@ -9,6 +9,7 @@
 
 #include "log/wide_format.h"
 #include "platform/ascii_case.h"
+#include "platform/debug_output.h"
 #include "platform/text_convert.h"
 
 LogSettings logSettings;
@@ -98,6 +99,5 @@ void LogMessage(std::uint32_t threadId, const wchar_t* sourceTag, std::uint32_t 
 
   if (s.outputFlags & LOG_TO_CONSOLE) WriteUtf8(stdout, line);
   if ((s.outputFlags & LOG_TO_FILE) && s.logFile) WriteUtf16Le(s.logFile, line);
-  // No debugger channel here: standard error is where such output is read.
-  if (s.outputFlags & LOG_TO_DEBUGGER) WriteUtf8(stderr, line);
+  if (s.outputFlags & LOG_TO_DEBUGGER) platform::WriteDebugOutput(line);
 }

@@ -1,18 +1,18 @@
 #include "log/log_environment.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "log/log.h"
+#include "platform/environment.h"
+#include "platform/stdio_file.h"
 
 void ConfigureLogFromEnvironment() {
-  const char* value = std::getenv("LMUPDATE_LOG");
-  if (!value || !*value) return;
-  if (std::strcmp(value, "console") == 0) {
+  const std::optional<std::wstring> value = platform::EnvironmentValue("LMUPDATE_LOG");
+  if (!value || value->empty()) return;
+  if (*value == L"console") {
     logSettings.outputFlags = LOG_TO_CONSOLE;
   } else {
-    std::FILE* file = std::fopen(value, "ab");
+    std::FILE* file = platform::OpenStdioFile(*value, "ab");
     if (!file) return;
     logSettings.logFile = file;
     logSettings.outputFlags = LOG_TO_FILE;

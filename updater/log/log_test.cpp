@@ -78,7 +78,11 @@ TEST_F(LogTest, ConsoleSinkWritesTheLineVerbatim) {
   dup2(saved, STDOUT_FILENO);
   close(saved);
   std::fclose(capture);
+#ifdef _WIN32  // standard output is a text stream there
+  EXPECT_EQ(testsupport::ReadFile(dir.Path("out")), "[tag]:[ab] --- 升级 100% done\r\n");
+#else
   EXPECT_EQ(testsupport::ReadFile(dir.Path("out")), "[tag]:[ab] --- 升级 100% done\n");
+#endif
 }
 
 TEST_F(LogTest, LongLinesAreCutAndKeepTheirLineFeed) {

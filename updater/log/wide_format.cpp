@@ -80,7 +80,8 @@ void AppendFormatV(std::wstring& out, const wchar_t* format, va_list args) {
         break;
       }
       case L'c': {
-        std::wstring body(1, static_cast<wchar_t>(va_arg(args, wint_t)));
+        // wint_t as promoted through "...": int where it is narrower.
+        std::wstring body(1, static_cast<wchar_t>(va_arg(args, decltype(+wint_t{}))));
         Pad(out, w, 1, left, body);
         break;
       }
@@ -88,7 +89,7 @@ void AppendFormatV(std::wstring& out, const wchar_t* format, va_list args) {
         // Numbers are formatted by the C library from a narrow format.
         std::string narrow = "%" + flags;
         if (width >= 0) narrow += std::to_string(width);
-        if (precision >= 0) narrow += "." + std::to_string(precision);
+        if (precision >= 0) narrow.append(".").append(std::to_string(precision));
         char buffer[128];
         bool isSigned = conv == L'd' || conv == L'i';
         if (conv == L'p') {

@@ -1,5 +1,5 @@
-// Stands for a registry key: "SOFTWARE\A\B" is the file A/B.conf below a
-// configuration root, holding name=value lines in UTF-8.
+// A registry key. Without a registry, "SOFTWARE\A\B" is the file A/B.conf
+// below a configuration root, holding name=value lines in UTF-8.
 #pragma once
 
 #include <memory>
@@ -13,28 +13,36 @@ namespace platform {
 
 enum class ConfigRoot { Machine, User };
 
+// HKEY_LOCAL_MACHINE when we may open its "SOFTWARE" with full access, else
+// HKEY_CURRENT_USER. Without a registry: the machine root when it exists and we
+// may write to it.
+ConfigRoot ChooseConfigRoot();
+
+#ifndef _WIN32
 // Machine: the first folder of $XDG_CONFIG_DIRS (default /etc/xdg).
 // User: $XDG_CONFIG_HOME (default $HOME/.config).
 std::wstring ConfigRootFolder(ConfigRoot root);
 
-// The machine root is ours to use when it exists and we may write to it
-// (what opening HKEY_LOCAL_MACHINE with full access tells on Windows).
-ConfigRoot ChooseConfigRoot();
-
 // The file that stands for `keyPath` below `root`.
 std::wstring ConfigKeyFile(ConfigRoot root, std::wstring_view keyPath);
+#endif
 
 class ConfigKey {
  public:
-  // Open when the key's file can be opened for reading and writing; null otherwise.
+  // Open when the key (its file) can be opened for reading and writing; null otherwise.
   static std::unique_ptr<ConfigKey> Open(ConfigRoot root, std::wstring_view keyPath);
 
-  // The value of the first line `name=value`; nothing when there is none.
+  // The value `name` (the first line `name=value`); nothing when there is none.
   std::optional<std::wstring> ReadValue(std::wstring_view name);
 
  private:
+#ifdef _WIN32
+  explicit ConfigKey(void* key) : key_(key) {}
+  void* key_;  // an HKEY, open until the process ends
+#else
   explicit ConfigKey(File file) : file_(std::move(file)) {}
   File file_;
+#endif
 };
 
 }  // namespace platform

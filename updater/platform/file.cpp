@@ -11,18 +11,6 @@
 
 namespace platform {
 
-File::~File() { Close(); }
-
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
 File File::Open(const std::wstring& path, Mode mode, unsigned permissions) {
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -41,13 +29,13 @@ File File::Open(const std::wstring& path, Mode mode, unsigned permissions) {
 
 bool File::IsSeekable() const {
   struct stat st;
-  return fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  return handle_ >= 0 && fstat(handle_, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 long long File::Read(void* buffer, std::size_t size) {
   ssize_t n;
   do {
-    n = ::read(fd_, buffer, size);
+    n = ::read(handle_, buffer, size);
   } while (n < 0 && errno == EINTR);
   return n;
 }
@@ -56,7 +44,7 @@ std::size_t File::Write(const void* buffer, std::size_t size) {
   const char* p = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::write(fd_, p + done, size - done);
+    ssize_t n = ::write(handle_, p + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
@@ -64,33 +52,33 @@ std::size_t File::Write(const void* buffer, std::size_t size) {
   return done;
 }
 
-bool File::Seek(std::int64_t offset) { return ::lseek(fd_, offset, SEEK_SET) == offset; }
+bool File::Seek(std::int64_t offset) { return ::lseek(handle_, offset, SEEK_SET) == offset; }
 
-bool File::SeekToEnd() { return ::lseek(fd_, 0, SEEK_END) >= 0; }
+bool File::SeekToEnd() { return ::lseek(handle_, 0, SEEK_END) >= 0; }
 
-std::int64_t File::Tell() const { return ::lseek(fd_, 0, SEEK_CUR); }
+std::int64_t File::Tell() const { return ::lseek(handle_, 0, SEEK_CUR); }
 
 std::int64_t File::Size() const {
   struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (handle_ < 0 || fstat(handle_, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return st.st_size;
 }
 
-bool File::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+bool File::Sync() { return handle_ >= 0 && ::fsync(handle_) == 0; }
 
 bool File::SetPermissions(unsigned permissions) {
-  return fd_ >= 0 && ::fchmod(fd_, permissions) == 0;
+  return handle_ >= 0 && ::fchmod(handle_, permissions) == 0;
 }
 
 unsigned File::Permissions() const {
   struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return 0;
+  if (handle_ < 0 || fstat(handle_, &st) != 0) return 0;
   return st.st_mode & 07777;
 }
 
 bool File::Close() {
-  if (fd_ < 0) return true;
-  int r = ::close(std::exchange(fd_, -1));
+  if (handle_ < 0) return true;
+  int r = ::close(std::exchange(handle_, kNoHandle));
   return r == 0 || errno == EINTR;
 }
 

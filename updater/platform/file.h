@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+
+#include "platform/native_handle.h"
 
 namespace platform {
 
@@ -17,18 +20,24 @@ class File {
   };
 
   File() = default;
-  explicit File(int fd) : fd_(fd) {}
-  ~File();
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
+  explicit File(NativeHandle handle) : handle_(handle) {}
+  ~File() { Close(); }
+  File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, kNoHandle);
+    }
+    return *this;
+  }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
   // `permissions` applies to files this call creates.
   static File Open(const std::wstring& path, Mode mode, unsigned permissions = 0644);
 
-  bool IsOpen() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  bool IsOpen() const { return handle_ != kNoHandle; }
+  NativeHandle handle() const { return handle_; }
   bool IsSeekable() const;
 
   // Bytes read, 0 at the end, -1 on error; interrupted calls are retried.
@@ -45,7 +54,7 @@ class File {
   bool Close();  // false when the close reports a delayed write error
 
  private:
-  int fd_ = -1;
+  NativeHandle handle_ = kNoHandle;
 };
 
 }  // namespace platform

@@ -26,7 +26,7 @@ timespec ToTimespec(FileTime time) {
 bool DescribeFile(const File& file, FileMetadata& m) {
   struct statx st{};
   if (!file.IsOpen() ||
-      statx(file.fd(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+      statx(file.handle(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
     return false;
   m.isDirectory = S_ISDIR(st.stx_mode);
   m.readOnly = (st.stx_mode & S_IWUSR) == 0;
@@ -42,7 +42,7 @@ bool DescribeFile(const File& file, FileMetadata& m) {
 bool SetFileTimes(const File& file, FileTime accessTime, FileTime modificationTime) {
   if (!file.IsOpen()) return false;
   const timespec times[2] = {ToTimespec(accessTime), ToTimespec(modificationTime)};
-  return futimens(file.fd(), times) == 0;  // utimensat on the descriptor
+  return futimens(file.handle(), times) == 0;  // utimensat on the descriptor
 }
 
 }  // namespace platform

@@ -18,7 +18,9 @@ TEST(FileMetadata, DescribesSizeAndPermissions) {
   ASSERT_TRUE(DescribeFile(f, m));
   EXPECT_EQ(m.size, 5u);
   EXPECT_TRUE(m.readOnly);
+#ifndef _WIN32  // Windows has no such bit
   EXPECT_TRUE(m.ownerExecute);
+#endif
   EXPECT_FALSE(m.isDirectory);
   ASSERT_TRUE(f.SetPermissions(0644));
   ASSERT_TRUE(DescribeFile(f, m));

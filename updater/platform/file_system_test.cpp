@@ -1,11 +1,13 @@
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 
+#include "platform/file.h"
 #include "test_support.h"
 
 namespace platform {
@@ -15,13 +17,11 @@ using testsupport::TempDir;
 using testsupport::W;
 using testsupport::WriteFile;
 
-TEST(FileSystem, ExistenceCoversFilesFoldersAndDanglingLinks) {
+TEST(FileSystem, ExistenceCoversFilesAndFolders) {
   TempDir dir;
   WriteFile(dir.Path("f"), "x");
-  ASSERT_EQ(symlink("missing", dir.Path("link").c_str()), 0);
   EXPECT_TRUE(PathExists(dir.WPath("f")));
   EXPECT_TRUE(PathExists(dir.wpath()));
-  EXPECT_TRUE(PathExists(dir.WPath("link")));
   EXPECT_FALSE(PathExists(dir.WPath("none")));
   EXPECT_FALSE(PathExists(L""));
   EXPECT_TRUE(IsDirectory(dir.wpath()));
@@ -47,25 +47,6 @@ TEST(FileSystem, CreateFolderMakesOneLevelOnly) {
   EXPECT_FALSE(PathExists(dir.WPath("missing")));
 }
 
-TEST(FileSystem, ListsNamesSizesAndDirectoryFlags) {
-  TempDir dir;
-  WriteFile(dir.Path("a.txt"), "hello");
-  ASSERT_TRUE(CreateFolderChain(dir.WPath("sub")));
-  ASSERT_EQ(symlink(dir.Path("sub").c_str(), dir.Path("link").c_str()), 0);
-  auto list = ListFolder(dir.wpath());
-  ASSERT_TRUE(list);
-  std::sort(list->begin(), list->end(), [](auto& a, auto& b) { return a.name < b.name; });
-  ASSERT_EQ(list->size(), 3u);
-  EXPECT_EQ((*list)[0].name, L"a.txt");
-  EXPECT_EQ((*list)[0].size, 5u);
-  EXPECT_FALSE((*list)[0].isDirectory);
-  EXPECT_EQ((*list)[1].name, L"link");
-  EXPECT_FALSE((*list)[1].isDirectory);  // never followed
-  EXPECT_TRUE((*list)[2].isDirectory);
-  EXPECT_FALSE(ListFolder(dir.WPath("missing")));
-  EXPECT_FALSE(ListFolder(dir.WPath("a.txt")));
-}
-
 TEST(FileSystem, RenameReplacesDeleteRemovesAndSizeReports) {
   TempDir dir;
   WriteFile(dir.Path("from"), "new");
@@ -78,14 +59,30 @@ TEST(FileSystem, RenameReplacesDeleteRemovesAndSizeReports) {
   EXPECT_FALSE(DeleteFile(dir.WPath("to")));
 }
 
-TEST(FileSystem, MakeWritableRestoresTheOwnerWriteBit) {
+TEST(FileSystem, ListsNamesSizesAndDirectoryFlags) {
   TempDir dir;
-  WriteFile(dir.Path("ro"), "x");
-  ASSERT_EQ(chmod(dir.Path("ro").c_str(), 0444), 0);
+  WriteFile(dir.Path("a.txt"), "hello");
+  ASSERT_TRUE(CreateFolderChain(dir.WPath("sub")));
+  auto list = ListFolder(dir.wpath());
+  ASSERT_TRUE(list);
+  std::sort(list->begin(), list->end(), [](auto& a, auto& b) { return a.name < b.name; });
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].name, L"a.txt");
+  EXPECT_EQ((*list)[0].size, 5u);
+  EXPECT_FALSE((*list)[0].isDirectory);
+  EXPECT_EQ((*list)[1].name, L"sub");
+  EXPECT_TRUE((*list)[1].isDirectory);
+  EXPECT_FALSE(ListFolder(dir.WPath("missing")));
+  EXPECT_FALSE(ListFolder(dir.WPath("a.txt")));
+}
+
+TEST(FileSystem, MakeWritableClearsReadOnly) {
+  TempDir dir;
+  ASSERT_TRUE(File::Open(dir.WPath("ro"), File::Mode::CreateNew, 0444).IsOpen());
+  ASSERT_EQ(File::Open(dir.WPath("ro"), File::Mode::Read).Permissions() & 0200, 0u);
   EXPECT_TRUE(MakeWritable(dir.WPath("ro")));
-  struct stat st;
-  ASSERT_EQ(stat(dir.Path("ro").c_str(), &st), 0);
-  EXPECT_TRUE(st.st_mode & S_IWUSR);
+  EXPECT_EQ(File::Open(dir.WPath("ro"), File::Mode::Read).Permissions() & 0200, 0200u);
+  EXPECT_FALSE(MakeWritable(dir.WPath("missing")));
 }
 
 TEST(FileSystem, ReadabilityAndCurrentFolder) {
@@ -94,8 +91,30 @@ TEST(FileSystem, ReadabilityAndCurrentFolder) {
   EXPECT_TRUE(IsReadable(dir.WPath("r")));
   EXPECT_FALSE(IsReadable(dir.WPath("missing")));
   EXPECT_FALSE(CurrentFolder().empty());
-  EXPECT_EQ(CurrentFolder().front(), L'/');
 }
+
+#ifndef _WIN32
+TEST(FileSystem, CurrentFolderIsAbsolute) { EXPECT_EQ(CurrentFolder().front(), L'/'); }
+
+TEST(FileSystem, DanglingLinksExist) {
+  TempDir dir;
+  ASSERT_EQ(symlink("missing", dir.Path("link").c_str()), 0);
+  EXPECT_TRUE(PathExists(dir.WPath("link")));
+}
+
+TEST(FileSystem, ListingNeverFollowsLinks) {
+  TempDir dir;
+  ASSERT_TRUE(CreateFolderChain(dir.WPath("sub")));
+  ASSERT_EQ(symlink(dir.Path("sub").c_str(), dir.Path("link").c_str()), 0);
+  auto list = ListFolder(dir.wpath());
+  ASSERT_TRUE(list);
+  std::sort(list->begin(), list->end(), [](auto& a, auto& b) { return a.name < b.name; });
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].name, L"link");
+  EXPECT_FALSE((*list)[0].isDirectory);
+  EXPECT_TRUE((*list)[1].isDirectory);
+}
+#endif
 
 }  // namespace
 }  // namespace platform

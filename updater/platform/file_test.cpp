@@ -1,7 +1,6 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "test_support.h"
 
@@ -33,18 +32,43 @@ TEST(File, OpeningAMissingFileForReadingFails) {
   EXPECT_FALSE(File::Open(dir.WPath("exists"), File::Mode::CreateNew).IsOpen());
 }
 
+TEST(File, APipeIsNotSeekable) {
+  testsupport::Pipe pipe = testsupport::MakePipe();
+  EXPECT_FALSE(pipe.reader.IsSeekable());
+  EXPECT_EQ(pipe.reader.Size(), -1);
+  EXPECT_EQ(pipe.reader.Tell(), -1);
+  EXPECT_EQ(pipe.writer.Write("ab", 2), 2u);
+  pipe.writer.Close();
+  char buf[4] = {};
+  EXPECT_EQ(pipe.reader.Read(buf, sizeof buf), 2);
+  EXPECT_EQ(pipe.reader.Read(buf, sizeof buf), 0);  // the writer has gone
+}
+
+// The owner's write permission is what both systems know (the read-only attribute).
+TEST(File, ReadOnlyIsTheMissingOwnerWriteBit) {
+  TempDir dir;
+  File f = File::Open(dir.WPath("ro"), File::Mode::CreateNew, 0444);
+  ASSERT_TRUE(f.IsOpen());
+  EXPECT_EQ(f.Write("x", 1), 1u);  // this handle was opened for writing
+  EXPECT_EQ(f.Permissions(), 0444u);
+  EXPECT_EQ(File::Open(dir.WPath("ro"), File::Mode::Read).Permissions(), 0444u);
+  EXPECT_TRUE(f.SetPermissions(0644));
+  EXPECT_EQ(f.Permissions(), 0644u);
+}
+
+TEST(File, SyncFlushesAnOpenFile) {
+  TempDir dir;
+  File f = File::Open(dir.WPath("s"), File::Mode::CreateTruncate);
+  ASSERT_EQ(f.Write("data", 4), 4u);
+  EXPECT_TRUE(f.Sync());
+  EXPECT_FALSE(File().Sync());
+}
+
+#ifndef _WIN32
 TEST(File, AFullDiskGivesAShortWrite) {
   File full = File::Open(L"/dev/full", File::Mode::ReadWrite);
   ASSERT_TRUE(full.IsOpen());
   EXPECT_LT(full.Write("data", 4), 4u);
-}
-
-TEST(File, APipeIsNotSeekable) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  File reader(fds[0]), writer(fds[1]);
-  EXPECT_FALSE(reader.IsSeekable());
-  EXPECT_EQ(reader.Size(), -1);
 }
 
 TEST(File, CreatedFilesTakeTheGivenPermissions) {
@@ -55,6 +79,7 @@ TEST(File, CreatedFilesTakeTheGivenPermissions) {
   EXPECT_TRUE(f.SetPermissions(0755));
   EXPECT_EQ(f.Permissions(), 0755u);
 }
+#endif
 
 }  // namespace
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/file_time.h"
 
+#include <chrono>
 #include <ctime>
 
 namespace platform {
@@ -66,13 +67,6 @@ bool CalendarToFileTime(const CalendarTime& c, FileTime& time) {
   return true;
 }
 
-std::int64_t PresentLocalOffsetSeconds() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (!localtime_r(&now, &local)) return 0;
-  return local.tm_gmtoff;
-}
-
 FileTime LocalToUtc(FileTime local) {
   std::int64_t offset = PresentLocalOffsetSeconds() * static_cast<std::int64_t>(kFileTimePerSecond);
   std::int64_t utc = static_cast<std::int64_t>(local) - offset;
@@ -86,9 +80,9 @@ FileTime UtcToLocal(FileTime utc) {
 }
 
 FileTime CurrentUtcTime() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return UnixSecondsToFileTime(now.tv_sec) + static_cast<FileTime>(now.tv_nsec / 100);
+  const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
+  const std::int64_t units = std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count() / 100;
+  return static_cast<FileTime>(units + kUnixEpochSeconds * static_cast<std::int64_t>(kFileTimePerSecond));
 }
 
 std::int64_t LocalCalendarToUnixSeconds(const CalendarTime& c) {

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-File DuplicateHandle(int handle) {
+File DuplicateHandle(NativeHandle handle) {
   if (handle < 0) return File();
   return File(fcntl(handle, F_DUPFD_CLOEXEC, 0));
 }

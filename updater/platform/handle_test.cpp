@@ -1,7 +1,6 @@
 #include "platform/handle.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "test_support.h"
 
@@ -13,9 +12,9 @@ TEST(Handle, ADuplicateSharesThePositionAndOutlivesTheOriginal) {
   testsupport::WriteFile(dir.Path("f"), "abcdef");
   File original = File::Open(dir.WPath("f"), File::Mode::Read);
   ASSERT_TRUE(original.Seek(2));
-  File copy = DuplicateHandle(original.fd());
+  File copy = DuplicateHandle(original.handle());
   ASSERT_TRUE(copy.IsOpen());
-  EXPECT_NE(copy.fd(), original.fd());
+  EXPECT_NE(copy.handle(), original.handle());
   EXPECT_EQ(copy.Tell(), 2);
   original.Close();
   char buf[4] = {};
@@ -23,13 +22,12 @@ TEST(Handle, ADuplicateSharesThePositionAndOutlivesTheOriginal) {
   EXPECT_EQ(std::string(buf, 4), "cdef");
 }
 
-TEST(Handle, ABadDescriptorGivesNoFile) {
-  EXPECT_FALSE(DuplicateHandle(-1).IsOpen());
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  close(fds[0]);
-  close(fds[1]);
-  EXPECT_FALSE(DuplicateHandle(fds[0]).IsOpen());
+TEST(Handle, ABadHandleGivesNoFile) {
+  EXPECT_FALSE(DuplicateHandle(kNoHandle).IsOpen());
+  testsupport::Pipe pipe = testsupport::MakePipe();
+  const NativeHandle closed = pipe.reader.handle();
+  pipe.reader.Close();
+  EXPECT_FALSE(DuplicateHandle(closed).IsOpen());
 }
 
 }  // namespace

@@ -35,11 +35,6 @@ std::wstring ImageName(const std::string& pid) {
   return Utf8ToWide(name);
 }
 
-bool EqualsIgnoringAsciiCase(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](wchar_t x, wchar_t y) { return AsciiUpper(x) == AsciiUpper(y); });
-}
-
 // A process that has ended but is not yet reaped by its parent runs no more.
 bool IsZombie(const std::string& pid) {
   std::ifstream stat("/proc/" + pid + "/stat");
@@ -76,7 +71,7 @@ std::vector<ProcessEntry> ListProcesses() {
 void KillProcessesByImageName(const std::wstring& imageName, unsigned waitMilliseconds) {
   std::vector<int> victims;
   for (const ProcessEntry& p : ListProcesses())
-    if (p.pid != getpid() && EqualsIgnoringAsciiCase(p.imageName, imageName)) victims.push_back(p.pid);
+    if (p.pid != getpid() && EqualIgnoringAsciiCase(p.imageName, imageName)) victims.push_back(p.pid);
   for (int pid : victims) kill(pid, SIGKILL);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
   while (std::any_of(victims.begin(), victims.end(), Alive) &&

@@ -1,9 +1,6 @@
 #include "platform/processes.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -15,14 +12,15 @@ namespace {
 bool Running(int pid) {
   auto list = ListProcesses();
   return std::any_of(list.begin(), list.end(), [&](auto& p) { return p.pid == pid; }) &&
-         waitpid(pid, nullptr, WNOHANG) == 0;
+         testsupport::ProcessRunning(pid);
 }
 
 TEST(Processes, ListsOurselves) {
   auto list = ListProcesses();
-  auto self = std::find_if(list.begin(), list.end(), [](auto& p) { return p.pid == getpid(); });
+  const int pid = testsupport::CurrentProcessId();
+  auto self = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.pid == pid; });
   ASSERT_NE(self, list.end());
-  EXPECT_EQ(self->imageName, L"processes_test");
+  EXPECT_EQ(self->imageName, std::wstring(L"processes_test") + testsupport::kProgramSuffix);
   EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [](auto& a, auto& b) { return a.pid < b.pid; }));
 }
 

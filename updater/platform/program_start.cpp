@@ -46,11 +46,6 @@ std::optional<int> Spawn(const std::string& program, const std::vector<std::stri
 
 }  // namespace
 
-std::wstring ChooseVerb(const OsVersion& version, bool isProgram) {
-  bool elevate = isProgram && version.majorVersion >= 6 && version.productType != VER_NT_SERVER;
-  return elevate ? L"runas" : L"open";
-}
-
 std::optional<int> StartProgram(const StartRequest& request) {
   if (request.file.empty()) return std::nullopt;
   std::string file = WideToUtf8(request.file);

@@ -10,7 +10,9 @@ enum class InstanceLock { Acquired, AlreadyExists, Failed };
 // Holds the lock named `name` for the rest of the process's life.
 InstanceLock AcquireSingleInstance(const std::wstring& name);
 
-// Where the lock file for `name` lives.
+#ifndef _WIN32
+// Where the lock file for `name` lives (a named mutex on Windows).
 std::wstring SingleInstanceLockPath(const std::wstring& name);
+#endif
 
 }  // namespace platform

@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""hook.dll exports exactly its three entry points (read with the cross objdump -p)."""
+import re
+import subprocess
+import sys
+
+EXPECTED = {
+    "_Z15hook_RegMsgCallNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEPFiPvS4_S4_S5_ES5_",
+    "_Z13hook_UnRegMsgNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi",
+    "_Z15hook_RunHookMsgNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES4_Pv",
+}
+
+
+def exported_names(listing):
+    """The names of the export table's name pointer section."""
+    names = set()
+    in_table = False
+    for line in listing.splitlines():
+        if line.startswith("[Ordinal/Name Pointer] Table"):
+            in_table = True
+            continue
+        if in_table:
+            match = re.match(r"\s*\[\s*\d+\]\s+(\S+)$", line)
+            if not match:
+                break
+            names.add(match.group(1))
+    return names
+
+
+def main():
+    objdump, dll = sys.argv[1], sys.argv[2]
+    listing = subprocess.run([objdump, "-p", dll], check=True, capture_output=True, text=True).stdout
+    names = exported_names(listing)
+    if names != EXPECTED:
+        print("exported:", sorted(names), "\nexpected:", sorted(EXPECTED), file=sys.stderr)
+        return 1
+    print("hook.dll exports exactly", len(names), "entry points")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,11 @@
+#include "platform/stdio_file.h"
+
+#include "platform/text_convert.h"
+
+namespace platform {
+
+std::FILE* OpenStdioFile(const std::wstring& path, const char* mode) {
+  return std::fopen(WideToUtf8(path).c_str(), mode);
+}
+
+}  // namespace platform

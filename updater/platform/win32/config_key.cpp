@@ -1,0 +1,44 @@
+#include "platform/config_key.h"
+
+#include <windows.h>
+
+namespace platform {
+namespace {
+
+// The value's room: MAX_PATH units, the terminator included.
+constexpr DWORD kValueUnits = 260;
+
+HKEY RootKey(ConfigRoot root) { return root == ConfigRoot::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
+}  // namespace
+
+// No registry-view flag: a 32-bit build sees the 32-bit view, as the installer wrote it.
+ConfigRoot ChooseConfigRoot() {
+  HKEY software = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS, &software) != ERROR_SUCCESS)
+    return ConfigRoot::User;
+  RegCloseKey(software);
+  return ConfigRoot::Machine;
+}
+
+std::unique_ptr<ConfigKey> ConfigKey::Open(ConfigRoot root, std::wstring_view keyPath) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(RootKey(root), std::wstring(keyPath).c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+    return nullptr;
+  return std::unique_ptr<ConfigKey>(new ConfigKey(key));
+}
+
+std::optional<std::wstring> ConfigKey::ReadValue(std::wstring_view name) {
+  wchar_t buffer[kValueUnits] = {};
+  DWORD type = REG_SZ;
+  DWORD bytes = sizeof buffer;
+  // The stored type is not examined: an expandable text is read as it stands.
+  if (RegQueryValueExW(static_cast<HKEY>(key_), std::wstring(name).c_str(), nullptr, &type,
+                       reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS)
+    return std::nullopt;
+  std::size_t length = 0;
+  while (length < kValueUnits && buffer[length] != L'\0') ++length;
+  return std::wstring(buffer, length);
+}
+
+}  // namespace platform

@@ -1,0 +1,107 @@
+#include <windows.h>
+// windows.h maps these names onto its own A/W functions.
+#undef DeleteFile
+
+#include "platform/file_system.h"
+
+#include "platform/path_separator.h"
+
+namespace platform {
+namespace {
+
+DWORD Attributes(const std::wstring& path) {
+  return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+}
+
+// A link to a folder is a reparse point, not a folder, as lstat sees it.
+bool IsPlainFolder(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+}  // namespace
+
+bool PathExists(const std::wstring& path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsDirectory(const std::wstring& path) { return IsPlainFolder(Attributes(path)); }
+
+bool IsReadable(const std::wstring& path) {
+  if (path.empty()) return false;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+bool DeleteFile(const std::wstring& path) { return DeleteFileW(path.c_str()); }
+
+bool RemoveFolder(const std::wstring& path) { return RemoveDirectoryW(path.c_str()); }
+
+bool CreateFolder(const std::wstring& path) { return !path.empty() && CreateDirectoryW(path.c_str(), nullptr); }
+
+bool CreateFolderChain(const std::wstring& path) {
+  if (path.empty()) return false;
+  // Every prefix ending before a separator; those that exist or name a drive
+  // or a share fail harmlessly.
+  for (std::size_t pos = 1; pos < path.size(); ++pos)
+    if (IsPathSeparator(path[pos]) && !IsPathSeparator(path[pos - 1]))
+      CreateDirectoryW(path.substr(0, pos).c_str(), nullptr);
+  CreateDirectoryW(path.c_str(), nullptr);
+  return IsDirectory(path);
+}
+
+// Written through: the move is on disk when the call returns.
+bool RenameFile(const std::wstring& from, const std::wstring& to) {
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+std::optional<std::uint64_t> FileSize(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (path.empty() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+
+bool MakeWritable(const std::wstring& path) {
+  const DWORD attributes = Attributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+  return SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+}
+
+std::optional<std::vector<FolderEntry>> ListFolder(const std::wstring& path) {
+  if (path.empty()) return std::nullopt;
+  std::wstring pattern = path;
+  if (!IsPathSeparator(pattern.back())) pattern += kPathSeparator;
+  pattern += L'*';
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::vector<FolderEntry> entries;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    FolderEntry entry;
+    entry.name = name;
+    entry.isDirectory = IsPlainFolder(found.dwFileAttributes);
+    if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+      entry.size = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+    entries.push_back(std::move(entry));
+  } while (FindNextFileW(search, &found));
+  const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  FindClose(search);
+  if (!complete) return std::nullopt;
+  return entries;
+}
+
+std::wstring CurrentFolder() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return {};
+  std::wstring folder(size, L'\0');
+  const DWORD length = GetCurrentDirectoryW(size, folder.data());
+  if (length == 0 || length >= size) return {};
+  folder.resize(length);
+  return folder;
+}
+
+}  // namespace platform

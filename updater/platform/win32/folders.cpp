@@ -1,0 +1,29 @@
+#include "platform/folders.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "platform/path_separator.h"
+
+namespace platform {
+
+std::wstring DocumentsFolder() {
+  LPITEMIDLIST list = nullptr;
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_PERSONAL, &list))) return {};
+  wchar_t path[MAX_PATH] = {};
+  const bool found = SHGetPathFromIDListW(list, path);
+  CoTaskMemFree(list);
+  if (!found) return {};
+  // Wine's answer may end in a separator; the callers append "\\name".
+  std::wstring folder = path;
+  while (folder.size() > 3 && IsPathSeparator(folder.back())) folder.pop_back();
+  return folder;
+}
+
+std::wstring SystemFolder() {
+  wchar_t path[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
+}
+
+}  // namespace platform

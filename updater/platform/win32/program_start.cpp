@@ -1,0 +1,70 @@
+#include "platform/program_start.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "platform/path_separator.h"
+
+namespace platform {
+namespace {
+
+bool IsAbsolute(const std::wstring& path) {
+  return (path.size() > 2 && path[1] == L':' && IsPathSeparator(path[2])) ||
+         (path.size() > 1 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]));
+}
+
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+std::optional<int> StartProgram(const StartRequest& request) {
+  if (request.file.empty()) return std::nullopt;
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = request.verb.empty() ? nullptr : request.verb.c_str();
+  info.lpFile = request.file.c_str();
+  info.lpParameters = request.parameters.empty() ? nullptr : request.parameters.c_str();
+  info.lpDirectory = request.directory.empty() ? nullptr : request.directory.c_str();
+  info.nShow = SW_SHOW;
+  if (!ShellExecuteExW(&info)) return std::nullopt;
+  // A document handed to a program that already runs has no process of its own.
+  if (!info.hProcess) return 0;
+  const DWORD pid = GetProcessId(info.hProcess);
+  CloseHandle(info.hProcess);
+  return static_cast<int>(pid);
+}
+
+void WaitForProgram(int pid) {
+  if (pid <= 0) return;
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (!process) return;
+  WaitForSingleObject(process, INFINITE);
+  CloseHandle(process);
+}
+
+std::optional<std::wstring> FindOnPath(const std::wstring& name) {
+  if (name.empty() || name.find_first_of(L"\\/:") != std::wstring::npos) return std::nullopt;
+  const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring folders(size, L'\0');
+  folders.resize(GetEnvironmentVariableW(L"PATH", folders.data(), size));
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    std::size_t end = folders.find(L';', start);
+    if (end == std::wstring::npos) end = folders.size();
+    std::wstring folder = folders.substr(start, end - start);
+    // A relative entry would search the current folder: never there.
+    if (IsAbsolute(folder)) {
+      if (!IsPathSeparator(folder.back())) folder += kPathSeparator;
+      if (IsFile(folder + name)) return folder + name;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform

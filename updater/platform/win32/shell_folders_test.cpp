@@ -1,0 +1,27 @@
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_system.h"
+#include "platform/folders.h"
+
+namespace platform {
+namespace {
+
+TEST(ShellFolders, DocumentsIsTheShellsPersonalFolder) {
+  wchar_t expected[MAX_PATH] = {};
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, expected), S_OK);
+  EXPECT_EQ(DocumentsFolder(), expected);
+}
+
+TEST(ShellFolders, SystemFolderIsAbsoluteAndExists) {
+  const std::wstring system = SystemFolder();
+  ASSERT_GT(system.size(), 3u);
+  EXPECT_EQ(system.substr(1, 2), L":\\");
+  EXPECT_TRUE(IsDirectory(system));
+  EXPECT_TRUE(PathExists(system + L"\\kernel32.dll"));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,13 @@
+#include "platform/stdio_file.h"
+
+#include <stdio.h>
+
+#include "platform/text_convert.h"
+
+namespace platform {
+
+std::FILE* OpenStdioFile(const std::wstring& path, const char* mode) {
+  return _wfopen(path.c_str(), Utf8ToWide(mode).c_str());
+}
+
+}  // namespace platform
