@@ -5,7 +5,8 @@
                  [--reset-after BYTES] [--log FILE]
 
 Every byte is held back MS milliseconds in each direction (a round trip of
-2 * MS), without limiting how many bytes are on the way. --rate caps each
+2 * MS), without limiting how many bytes are on the way; a new connection
+passes nothing on for one round trip, as the handshake of a real one takes. --rate caps each
 direction of each connection; --reset-after resets a connection (both sides)
 once it has carried that many bytes to the client. --log gets one line per
 accepted connection. Ends on SIGTERM.
@@ -38,6 +39,7 @@ class Link:
         self.client = (client_reader, client_writer)
         self.server = (server_reader, server_writer)
         self.closed = asyncio.Event()
+        self.opened_at = asyncio.get_running_loop().time() + 2 * args.delay_ms / 1000.0
 
     def reset(self):
         hard_close(self.client[1])
@@ -53,7 +55,7 @@ class Link:
             try:
                 while True:
                     data = await reader.read(CHUNK)
-                    await queue.put((loop.time() + delay, data))
+                    await queue.put((max(loop.time(), self.opened_at) + delay, data))
                     if not data:
                         return
             except (ConnectionError, OSError):
