@@ -91,11 +91,18 @@ def ours(url, env, one_by_one=False):
     return float(out), rss
 
 
+def manifest_order(release):
+    """The package names in the order of Update.ini, the order LMUpdate fetches them in."""
+    with open(os.path.join(release, "Update.ini"), encoding="gbk") as f:
+        paths = [line.strip().split("=", 1)[1] for line in f if line.lower().startswith("targetpath=")]
+    return [p.replace("\\", "/").rsplit("/", 1)[-1] + ".acm" for p in paths]
+
+
 def curl(url, ca):
     folder = tempfile.mkdtemp(dir=tmp)
     config = os.path.join(folder, "urls")
     with open(config, "w") as f:
-        for name in sorted(n for n in os.listdir(release) if n.endswith(".acm")):
+        for name in manifest_order(release):
             f.write(f'url = "{url}/{name}"\noutput = "{folder}/{name}"\n')
     argv = ["curl", "-sf", "--parallel", "--parallel-max", "4", "-K", config]
     seconds, _ = timed(argv + (["--cacert", ca] if ca else []))
