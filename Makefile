@@ -7,7 +7,7 @@ SAN_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
            UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
            LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 
-.PHONY: test deps build build-san windows test-plain test-san test-windows bench demo clean
+.PHONY: test deps build build-san windows dist test-plain test-san test-windows bench demo clean
 
 test: deps
 	$(MAKE) test-plain
@@ -42,6 +42,11 @@ test-plain: build
 
 test-san: build-san
 	$(SAN_ENV) ctest --test-dir build-san --output-on-failure -j $(JOBS) -LE nosan
+
+# build/lmupdate_VERSION_ARCH.deb and build-win64/LMUpdate-VERSION-win64.zip.
+dist: build windows
+	cd build && cpack
+	cd build-win64 && cpack
 
 test-windows: windows
 	scripts/test-windows build-win64 -j $(JOBS)

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""hook.dll exports exactly its three entry points (read with the cross objdump -p)."""
+"""hook.dll exports exactly its three entry points and needs no DLL beside it
+(read with the cross objdump -p)."""
 import re
 import subprocess
 import sys
@@ -27,12 +28,24 @@ def exported_names(listing):
     return names
 
 
+def imported_dlls(listing):
+    return {line.split(":", 1)[1].strip() for line in listing.splitlines() if "DLL Name:" in line}
+
+
+# The mingw runtime DLLs that static linking keeps out.
+RUNTIME_DLLS = ("libstdc++", "libgcc", "libwinpthread", "zlib")
+
+
 def main():
     objdump, dll = sys.argv[1], sys.argv[2]
     listing = subprocess.run([objdump, "-p", dll], check=True, capture_output=True, text=True).stdout
     names = exported_names(listing)
     if names != EXPECTED:
         print("exported:", sorted(names), "\nexpected:", sorted(EXPECTED), file=sys.stderr)
+        return 1
+    runtime = [dll for dll in imported_dlls(listing) if dll.lower().startswith(RUNTIME_DLLS)]
+    if runtime:
+        print("needs runtime DLLs:", runtime, file=sys.stderr)
         return 1
     print("hook.dll exports exactly", len(names), "entry points")
     return 0

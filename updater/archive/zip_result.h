@@ -38,8 +38,8 @@ enum class ZipResult : std::int32_t {
 // The code's name ("Corrupt"), or "unknown".
 const char* ZipResultName(ZipResult result);
 
-// What a source or target argument is. Handle: a pointer to an int holding an
-// open descriptor. FileName: a null-terminated wide path. Memory: a block.
+// What a source or target argument is. Handle: a pointer to a
+// platform::NativeHandle (a descriptor, or a Windows HANDLE) of an open file. FileName: a null-terminated wide path. Memory: a block.
 enum class ZipSourceKind : std::int32_t {
   Handle = 1,
   FileName = 2,

@@ -19,7 +19,7 @@ class ZipWriter {
   ZipWriter& operator=(const ZipWriter&) = delete;
 
   ZipResult Create(void* target, std::uint32_t size, ZipSourceKind kind);
-  // Kind FileName: `source` is a path; Handle: a pointer to a descriptor;
+  // Kind FileName: `source` is a path; Handle: a pointer to a native handle;
   // Memory: `size` bytes; Folder: no source.
   ZipResult AddEntry(std::wstring_view name, const void* source, std::uint32_t size, ZipSourceKind kind);
   // Writes the central directory once; later calls give Ok.

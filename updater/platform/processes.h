@@ -14,8 +14,9 @@ struct ProcessEntry {
 // Every process of the system, in ascending process id order.
 std::vector<ProcessEntry> ListProcesses();
 
-// Sends SIGKILL to every process whose image name equals `imageName`, ignoring
-// ASCII letter case, then waits until they are gone or `waitMilliseconds` pass.
+// Ends at once (SIGKILL, TerminateProcess) every process whose image name
+// equals `imageName`, ignoring ASCII letter case, then waits until they are
+// gone or `waitMilliseconds` pass.
 void KillProcessesByImageName(const std::wstring& imageName, unsigned waitMilliseconds);
 
 }  // namespace platform

@@ -9,18 +9,19 @@
 namespace platform {
 
 // "runas" when elevation applies (a program, on a workstation of major version
-// 6 or later), else "open". Both start the same way here.
+// 6 or later), else "open". Both start the same way on Linux.
 std::wstring ChooseVerb(const OsVersion& version, bool isProgram);
 
 struct StartRequest {
-  std::wstring verb;        // recorded only; both verbs start alike here
+  std::wstring verb;        // ShellExecuteExW's; recorded only on Linux
   std::wstring file;
-  std::wstring parameters;  // split by the Windows command-line rules
+  std::wstring parameters;  // on Linux split by the Windows command-line rules
   std::wstring directory;   // starting folder; empty keeps ours
 };
 
-// An executable file is started directly with its arguments; any other file
-// is handed to xdg-open. Gives the process id, or nothing when nothing started.
+// Windows: ShellExecuteExW. Linux: an executable file is started directly with
+// its arguments; any other file is handed to xdg-open. Gives the process id
+// (0 when a running program took a document over), or nothing when nothing started.
 std::optional<int> StartProgram(const StartRequest& request);
 
 // Waits without a time limit until the process has ended.
