@@ -11,6 +11,4 @@ struct FontSpec {
   int pixelSize = 0;
   int weight = 0;
   bool antialiased = true;
-
-  bool operator==(const FontSpec&) const = default;
 };

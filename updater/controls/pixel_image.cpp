@@ -1,7 +1,5 @@
 #include "controls/pixel_image.h"
 
-#include <algorithm>
-
 namespace {
 
 // Far above any window; keeps a wrong size from asking for gigabytes.
@@ -29,5 +27,3 @@ COLORREF PixelImage::At(int x, int y) const {
 void PixelImage::Set(int x, int y, COLORREF color) {
   pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = ToWord(color);
 }
-
-void PixelImage::Fill(COLORREF color) { std::fill(pixels_.begin(), pixels_.end(), ToWord(color)); }

@@ -20,7 +20,6 @@ class PixelImage {
 
   COLORREF At(int x, int y) const;
   void Set(int x, int y, COLORREF color);
-  void Fill(COLORREF color);
 
   std::uint32_t* Bits() { return pixels_.data(); }
   const std::uint32_t* Bits() const { return pixels_.data(); }
