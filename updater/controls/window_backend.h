@@ -22,7 +22,8 @@ std::unique_ptr<PlatformWindow> MakeButtonWindow(PlatformWindow& parent, WindowE
                                                  std::uint32_t style);
 std::unique_ptr<PlatformWindow> MakeStaticWindow(PlatformWindow& parent, WindowEvents& events);
 
-// Draws on `image`, which must stay the same size while the canvas lives.
+// Draws on `image`, which must stay the same size while the canvas lives; what
+// was drawn is in the picture at the latest when the canvas is gone.
 std::unique_ptr<Canvas> MakeImageCanvas(PixelImage& image);
 // Advance width and line height.
 SIZE MeasureText(const FontSpec& font, const std::wstring& text);
