@@ -10,9 +10,13 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
+#include "platform/path_parts.h"
 #include "platform/program_start.h"
 #include "platform/thread.h"
 #include "shell/client_process.h"
+
+using platform::FolderOf;
+using platform::NameOf;
 
 namespace {
 
@@ -20,16 +24,6 @@ constexpr wchar_t kEndMarker[] = L"lmUpdateEnd.txt";
 constexpr std::size_t kCopyPiece = 65536;
 // Pause after every extraction.
 constexpr unsigned kExtractPauseMs = 10;
-
-std::wstring FolderOf(const std::wstring& path) {
-  std::size_t slash = path.rfind(L'/');
-  return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
-}
-
-std::wstring NameOf(const std::wstring& path) {
-  std::size_t slash = path.rfind(L'/');
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
 
 // A record's file in the working folder: the package (".acm"), its download
 // target (".acm.tmp") or the unpacked file ("").

@@ -20,6 +20,8 @@
 
 inline constexpr char kReleaseSignatureName[] = "Update.sig";
 inline constexpr char kManifestName[] = "Update.ini";
+// Far above the list of any real release.
+inline constexpr std::size_t kMaxReleaseSignatureSize = 16 << 20;
 
 struct SignedFile {
   std::string name;  // UTF-8, as on the server
