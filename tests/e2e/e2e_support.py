@@ -17,6 +17,7 @@ SOURCE_DIR = os.environ.get("LMU_SOURCE_DIR", os.path.dirname(os.path.dirname(HE
 BINARY_DIR = os.environ.get("LMU_BINARY_DIR", os.path.join(SOURCE_DIR, "build"))
 LMUPDATE = os.path.join(BINARY_DIR, "bin", "LMUpdate")
 ACM = os.path.join(BINARY_DIR, "bin", "acm")
+LMPUBLISH = os.path.join(BINARY_DIR, "bin", "lmpublish")
 ARTIFACTS = os.path.join(BINARY_DIR, "artifacts")
 TEST_SERVER = os.path.join(SOURCE_DIR, "tests", "support", "http_test_server.py")
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "archive/cnk_zip.h"
+#include "engine/package_check.h"
 #include "engine/update_engine.h"
 #include "log/log.h"
 #include "net/http_download.h"
@@ -12,7 +13,9 @@
 #include "platform/folders.h"
 #include "platform/path_parts.h"
 #include "platform/program_start.h"
+#include "platform/text_convert.h"
 #include "platform/thread.h"
+#include "release/file_digest.h"
 #include "shell/client_process.h"
 
 using platform::FolderOf;
@@ -59,6 +62,9 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   RunFiles();
   SendUpdateMessage(window, WM_UPDATE_REGISTERING);
   RegisterFiles();
+  // Only a whole run makes this release the oldest one accepted from now on.
+  if (signedRelease && !StoreAcceptedSerial(signedRelease->serial))
+    LMU_LOG(L"the release serial could not be stored");
   return UPDATE_OK;
 }
 
@@ -78,14 +84,39 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
 bool CUpdateEngine::DownloadPackage(const UpdateFileInfo& record) {
   if (!record.subFolder.empty()) platform::CreateFolderChain(workFolder + L"/" + record.subFolder);
   const std::wstring package = WorkPath(workFolder, record, L".acm");
+  const SignedFile* expected = nullptr;
+  if (signedRelease && !localManifest) {
+    expected = signedRelease->Find(platform::WideToUtf8(record.fileName + L".acm"));
+    if (!expected) {
+      LMU_LOG(L"file(%s) is not in the signed release list", record.fileName.c_str());
+      return false;
+    }
+    // A package an earlier run left must be this release's; a file it
+    // unpacked cannot be checked, so it is fetched again.
+    std::optional<FileDigest> kept = platform::PathExists(package) ? DigestOfFile(package) : std::nullopt;
+    if (kept && (kept->size != expected->size || kept->sha256 != expected->sha256)) platform::DeleteFile(package);
+    platform::DeleteFile(WorkPath(workFolder, record, L""));
+  }
   // Fetched, or already unpacked, by an earlier run; nothing to fetch in the local form.
   if (platform::PathExists(package) || platform::PathExists(WorkPath(workFolder, record, L"")) || localManifest)
     return true;
   const std::wstring target = package + L".tmp";
   CHttpDownload download;
+  std::optional<PackageCheck> check;
+  if (expected) {
+    check.emplace(*expected);
+    download.SetBodyObserver([&check](const char* data, std::size_t size) { return check->Add(data, size); });
+  }
   DownloadResult result = download.Download(downloadRoot + L"/" + record.fileName + L".acm", target);
   download.CloseHandles();
+  if (check && (check->TooLong() || (result == DOWNLOAD_OK && !check->Passed()))) {
+    LMU_LOG(L"file(%s) is not the package the signed release lists; removed", record.fileName.c_str());
+    platform::DeleteFile(target);
+    return false;
+  }
   if (result != DOWNLOAD_OK) {
+    // Bytes that were never checked whole are not kept.
+    if (check) platform::DeleteFile(target);
     LMU_LOG(L"file\uFF08%s\uFF09download failed! and ErrorID = %ld", record.fileName.c_str(),
             static_cast<long>(result));
     return false;

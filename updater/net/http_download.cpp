@@ -21,6 +21,7 @@ constexpr std::size_t kWriteBlock = 256 * 1024;
 struct Transfer {
   CURL* session = nullptr;
   std::wstring targetPath;
+  const CHttpDownload::BodyObserver* observer = nullptr;
   platform::File file;
   long status = 0;
   bool hasLocation = false;
@@ -88,6 +89,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t bytes = size * count;
+  if (*t->observer && !(*t->observer)(data, bytes)) return 0;
   return t->OpenTarget() && t->Store(data, bytes) ? bytes : 0;
 }
 
@@ -174,6 +176,7 @@ DownloadResult CHttpDownload::Download(const std::wstring& url, const std::wstri
   Transfer transfer;
   transfer.session = session_;
   transfer.targetPath = targetPath;
+  transfer.observer = &observer_;
   CURL* s = session_;
   curl_easy_setopt(s, CURLOPT_URL, address.c_str());
   curl_easy_setopt(s, CURLOPT_PATH_AS_IS, 1L);

@@ -3,7 +3,9 @@
 
 #include <curl/curl.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 enum DownloadResult : std::int32_t {
@@ -33,9 +35,14 @@ class CHttpDownload {
   DownloadResult Download(const std::wstring& url, const std::wstring& targetPath);
   void CloseHandles();
   void SetTimeouts(const DownloadTimeouts& timeouts) { timeouts_ = timeouts; }
+  // Sees each piece of the body as it arrives, before it is written;
+  // returning false ends the transfer as failed.
+  using BodyObserver = std::function<bool(const char* data, std::size_t size)>;
+  void SetBodyObserver(BodyObserver observer) { observer_ = std::move(observer); }
 
  private:
   CURL* session_ = nullptr;
   curl_slist* headers_ = nullptr;
   DownloadTimeouts timeouts_;
+  BodyObserver observer_;
 };
