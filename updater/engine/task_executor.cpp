@@ -1,12 +1,14 @@
 // Carrying out the update list: download, unpack and check, install, run, register.
 #include <algorithm>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "archive/cnk_zip.h"
 #include "engine/package_check.h"
 #include "engine/update_engine.h"
 #include "log/log.h"
-#include "net/http_download.h"
+#include "net/download_batch.h"
 #include "net/url_parts.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -32,6 +34,12 @@ constexpr unsigned kExtractPauseMs = 10;
 // target (".acm.tmp") or the unpacked file ("").
 std::wstring WorkPath(const std::wstring& workFolder, const UpdateFileInfo& record, const wchar_t* suffix) {
   return workFolder + L"/" + record.subFolder + record.fileName + suffix;
+}
+
+// The package gets its name only once its whole body has arrived.
+void KeepPackage(const std::wstring& workFolder, const UpdateFileInfo& record) {
+  const std::wstring package = WorkPath(workFolder, record, L".acm");
+  platform::RenameFile(package + L".tmp", package);
 }
 
 std::wstring InstalledPath(const UpdateFileInfo& record) {
@@ -69,28 +77,84 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
 }
 
 bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
-  for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
-    LMU_LOG(L"begin to download file(%s)", r->fileName.c_str());
-    if (!DownloadPackage(*r)) {
-      LMU_LOG(L"file\uFF08%s\uFF09download failed!", r->fileName.c_str());
-      return false;
+  // Every record in list order, and a job for each whose package must be
+  // fetched, with the check of its bytes when the release is signed.
+  std::vector<const UpdateFileInfo*> records;
+  std::vector<DownloadJob> jobs;
+  std::vector<std::size_t> recordOfJob;
+  std::deque<PackageCheck> checks;
+  std::vector<PackageCheck*> checkOfJob;
+  for (const UpdateFileInfo* r = updateList.head; r; r = r->next) {
+    const SignedFile* expected = nullptr;
+    if (signedRelease && !localManifest) {
+      expected = signedRelease->Find(platform::WideToUtf8(r->fileName + L".acm"));
+      if (!expected) {
+        LMU_LOG(L"file(%s) is not in the signed release list", r->fileName.c_str());
+        return false;
+      }
     }
-    SendUpdateMessage(window, WM_UPDATE_FILE_DONE);
-    LMU_LOG(L"file(%s) download success!", r->fileName.c_str());
+    DownloadJob job;
+    if (PackageJob(*r, expected, job)) {
+      checkOfJob.push_back(expected ? &checks.emplace_back(*expected, job.targetPath) : nullptr);
+      job.observer = checkOfJob.back();
+      jobs.push_back(std::move(job));
+      recordOfJob.push_back(records.size());
+    }
+    records.push_back(r);
   }
+  // A package whose bytes are not the listed ones is removed.
+  auto checked = [&](std::size_t j) {
+    if (!checkOfJob[j] || checkOfJob[j]->Passed()) return true;
+    platform::DeleteFile(jobs[j].targetPath);
+    platform::DeleteFile(jobs[j].resumePath);
+    return false;
+  };
+
+  // Transfers end in any order; the log and the window hear of them in list order.
+  std::size_t next = 0;
+  auto passUpTo = [&](std::size_t end) {
+    for (; next < end; ++next) {
+      LMU_LOG(L"begin to download file(%s)", records[next]->fileName.c_str());
+      SendUpdateMessage(window, WM_UPDATE_FILE_DONE);
+      LMU_LOG(L"file(%s) download success!", records[next]->fileName.c_str());
+    }
+  };
+  bool ok = true;
+  std::vector<DownloadResult> results =
+      CDownloadBatch(downloadOptions).Run(jobs, [&](std::size_t j, DownloadResult result) {
+        if (!ok) return;
+        passUpTo(recordOfJob[j]);
+        const UpdateFileInfo& record = *records[next];
+        const bool whole = result == DOWNLOAD_OK;
+        if (whole && checked(j)) {
+          KeepPackage(workFolder, record);
+          passUpTo(next + 1);
+          return;
+        }
+        LMU_LOG(L"begin to download file(%s)", record.fileName.c_str());
+        if (whole)
+          LMU_LOG(L"file(%s) is not the package the signed release lists; removed", record.fileName.c_str());
+        else
+          LMU_LOG(L"file\uFF08%s\uFF09download failed! and ErrorID = %ld", record.fileName.c_str(),
+                  static_cast<long>(result));
+        LMU_LOG(L"file\uFF08%s\uFF09download failed!", record.fileName.c_str());
+        ok = false;
+      });
+  if (!ok) {
+    // Packages that arrived whole behind the failure are kept for the next run.
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+      if (recordOfJob[j] > next && results[j] == DOWNLOAD_OK && checked(j))
+        KeepPackage(workFolder, *records[recordOfJob[j]]);
+    return false;
+  }
+  passUpTo(records.size());
   return true;
 }
 
-bool CUpdateEngine::DownloadPackage(const UpdateFileInfo& record) {
+bool CUpdateEngine::PackageJob(const UpdateFileInfo& record, const SignedFile* expected, DownloadJob& job) const {
   if (!record.subFolder.empty()) platform::CreateFolderChain(workFolder + L"/" + record.subFolder);
   const std::wstring package = WorkPath(workFolder, record, L".acm");
-  const SignedFile* expected = nullptr;
-  if (signedRelease && !localManifest) {
-    expected = signedRelease->Find(platform::WideToUtf8(record.fileName + L".acm"));
-    if (!expected) {
-      LMU_LOG(L"file(%s) is not in the signed release list", record.fileName.c_str());
-      return false;
-    }
+  if (expected) {
     // A package an earlier run left must be this release's; a file it
     // unpacked cannot be checked, so it is fetched again.
     std::optional<FileDigest> kept = platform::PathExists(package) ? DigestOfFile(package) : std::nullopt;
@@ -99,30 +163,10 @@ bool CUpdateEngine::DownloadPackage(const UpdateFileInfo& record) {
   }
   // Fetched, or already unpacked, by an earlier run; nothing to fetch in the local form.
   if (platform::PathExists(package) || platform::PathExists(WorkPath(workFolder, record, L"")) || localManifest)
-    return true;
-  const std::wstring target = package + L".tmp";
-  CHttpDownload download;
-  std::optional<PackageCheck> check;
-  if (expected) {
-    check.emplace(*expected);
-    download.SetBodyObserver([&check](const char* data, std::size_t size) { return check->Add(data, size); });
-  }
-  DownloadResult result = download.Download(downloadRoot + L"/" + record.fileName + L".acm", target);
-  download.CloseHandles();
-  if (check && (check->TooLong() || (result == DOWNLOAD_OK && !check->Passed()))) {
-    LMU_LOG(L"file(%s) is not the package the signed release lists; removed", record.fileName.c_str());
-    platform::DeleteFile(target);
     return false;
-  }
-  if (result != DOWNLOAD_OK) {
-    // Bytes that were never checked whole are not kept.
-    if (check) platform::DeleteFile(target);
-    LMU_LOG(L"file\uFF08%s\uFF09download failed! and ErrorID = %ld", record.fileName.c_str(),
-            static_cast<long>(result));
-    return false;
-  }
-  // The package gets its name only once its whole body has arrived.
-  platform::RenameFile(target, package);
+  job.url = downloadRoot + L"/" + record.fileName + L".acm";
+  job.targetPath = package + L".tmp";
+  job.resumePath = package + L".tag";
   return true;
 }
 
