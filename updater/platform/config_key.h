@@ -34,14 +34,19 @@ class ConfigKey {
 
   // The value `name` (the first line `name=value`); nothing when there is none.
   std::optional<std::wstring> ReadValue(std::wstring_view name);
+  // Sets that value, a text (that line, added when missing, keeping every other
+  // line; the file is replaced in one step: a crash leaves the old or the new one).
+  bool WriteValue(std::wstring_view name, std::wstring_view value);
 
  private:
 #ifdef _WIN32
   explicit ConfigKey(void* key) : key_(key) {}
   void* key_;  // an HKEY, open until the process ends
 #else
-  explicit ConfigKey(File file) : file_(std::move(file)) {}
+  ConfigKey(File file, std::wstring path) : file_(std::move(file)), path_(std::move(path)) {}
+  std::optional<std::string> Content();
   File file_;
+  std::wstring path_;
 #endif
 };
 

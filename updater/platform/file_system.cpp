@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include "platform/file.h"
 #include "platform/text_convert.h"
 
 namespace platform {
@@ -60,6 +62,13 @@ std::optional<std::uint64_t> FileSize(const std::wstring& path) {
   struct stat st;
   if (stat(Native(path).c_str(), &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::wstring> CreateTemporaryFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lmupdate-XXXXXX";
+  if (!mkdtemp(pattern.data())) return std::nullopt;
+  return Utf8ToWide(pattern);
 }
 
 bool MakeWritable(const std::wstring& path) {

@@ -41,4 +41,11 @@ std::optional<std::wstring> ConfigKey::ReadValue(std::wstring_view name) {
   return std::wstring(buffer, length);
 }
 
+bool ConfigKey::WriteValue(std::wstring_view name, std::wstring_view value) {
+  const std::wstring text(value);
+  return RegSetValueExW(static_cast<HKEY>(key_), std::wstring(name).c_str(), 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(text.c_str()),
+                        static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
 }  // namespace platform

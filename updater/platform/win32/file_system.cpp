@@ -94,6 +94,19 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::wstring& path) {
   return entries;
 }
 
+std::optional<std::wstring> CreateTemporaryFolder() {
+  wchar_t base[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, base);
+  if (length == 0 || length > MAX_PATH) return std::nullopt;
+  // A name taken already (by another process) is passed over.
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring folder = std::wstring(base, length) + L"lmupdate-" + std::to_wstring(GetCurrentProcessId()) +
+                                L"-" + std::to_wstring(GetTickCount64() + attempt);
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
+  }
+  return std::nullopt;
+}
+
 std::wstring CurrentFolder() {
   const DWORD size = GetCurrentDirectoryW(0, nullptr);
   if (size == 0) return {};
