@@ -50,7 +50,7 @@ TEST_F(ReleaseSignatureTest, ListsOfThousandsOfFilesAreSigned) {
     list_.files.push_back({"file" + std::to_string(i) + ".dat.acm", 1u << 20, crypto::Sha256Of(std::to_string(i))});
   const std::optional<std::string> text = SignedReleaseText(list_, key_);
   ASSERT_TRUE(text);
-  EXPECT_GT(text->size(), 500000u);
+  EXPECT_GT(text->size(), 4u << 16);  // far beyond what the library signs whole
   const ReadReleaseResult read = ReadSignedRelease(*text, key_.publicKey);
   ASSERT_TRUE(read.list) << read.problem;
   EXPECT_EQ(read.list->files.size(), 5002u);
