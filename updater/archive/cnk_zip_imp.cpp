@@ -8,7 +8,7 @@
 #include "archive/zip_handle.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
-#include "platform/thread.h"
+#include "platform/temporary_path.h"
 
 namespace {
 
@@ -62,11 +62,12 @@ std::int32_t CNKZipImp::Extract(const wchar_t* archivePath, const wchar_t* targe
   const bool found = zip::FindEntry(archive, base, true, &index, &info) == ZipResult::Ok;
   const bool namesAgree = found && info.name == base;
   platform::DeleteFile(target);
-  // Written beside the target and renamed only when complete, so the target's
-  // name never holds a partly written file.
-  const std::wstring partial = target + L"." + std::to_wstring(platform::CurrentThreadId()) + L".part";
+  // Written beside the target and renamed only when complete and on the disk,
+  // so the target's name never holds a partly written file, not even after a
+  // power cut.
+  const std::wstring partial = platform::TemporaryPathFor(target);
   bool extracted = zip::ExtractEntry(archive, index, partial.c_str(), 0, ZipSourceKind::FileName) == ZipResult::Ok;
-  extracted = extracted && platform::RenameFile(partial, target);
+  extracted = extracted && platform::SyncFile(partial) && platform::RenameFile(partial, target);
   if (!extracted) platform::DeleteFile(partial);
   const bool readable = platform::IsReadable(target);
   const bool readBack = ReadBack(target);

@@ -49,6 +49,8 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
   platform::File file = platform::File::Open(manifestPath, platform::File::Mode::ReadWrite);
   if (!file.IsOpen()) {
     LMU_LOG(L"the ini pharse failed");
+    // A manifest that cannot be read fails the run like one that cannot be fetched.
+    manifestReady = 0;
     return false;
   }
   const std::wstring systemFolder = platform::SystemFolder();

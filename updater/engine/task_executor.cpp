@@ -1,6 +1,7 @@
 // Carrying out the update list: download, unpack and check, install, run, register.
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include "archive/cnk_zip.h"
 #include "engine/update_engine.h"
@@ -11,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/program_start.h"
+#include "platform/temporary_path.h"
 #include "platform/thread.h"
 #include "shell/client_process.h"
 
@@ -84,9 +86,16 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
 bool CUpdateEngine::DownloadPackage(const UpdateFileInfo& record) {
   if (!record.subFolder.empty()) platform::CreateFolderChain(workFolder + L"/" + record.subFolder);
   const std::wstring package = WorkPath(workFolder, record, L".acm");
-  // Fetched, or already unpacked, by an earlier run; nothing to fetch in the local form.
-  if (platform::PathExists(package) || platform::PathExists(WorkPath(workFolder, record, L"")) || localManifest)
-    return true;
+  const std::wstring unpacked = WorkPath(workFolder, record, L"");
+  // A file an earlier run unpacked is used only when it is the announced one
+  // (not one of an older release, nor a torn one); otherwise it is made anew.
+  if (platform::PathExists(unpacked)) {
+    if (checksum.CheckFile(unpacked, record.crc)) return true;
+    LMU_LOG(L"file(%s) found unpacked with another checksum", record.fileName.c_str());
+    platform::DeleteFile(unpacked);
+  }
+  // Fetched by an earlier run; nothing to fetch in the local form.
+  if (platform::PathExists(package) || localManifest) return true;
   const std::wstring target = package + L".tmp";
   CHttpDownload download;
   DownloadResult result = download.Download(downloadRoot + L"/" + record.fileName + L".acm", target);
@@ -96,7 +105,12 @@ bool CUpdateEngine::DownloadPackage(const UpdateFileInfo& record) {
             static_cast<long>(result));
     return false;
   }
-  // The package gets its name only once its whole body has arrived.
+  // The package gets its name only once its whole body has arrived and is on
+  // the disk: after a power cut a rerun trusts whatever carries that name.
+  if (!platform::SyncFile(target)) {
+    LMU_LOG(L"file\uFF08%s\uFF09could not be flushed to the disk", record.fileName.c_str());
+    return false;
+  }
   platform::RenameFile(target, package);
   return true;
 }
@@ -106,16 +120,18 @@ bool CUpdateEngine::UnpackPackages(MessageTarget* window) {
   for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
     LMU_LOG(L"begin to uncompress the file(%s)", r->fileName.c_str());
     const std::wstring unpacked = WorkPath(workFolder, *r, L"");
+    const std::wstring package = WorkPath(workFolder, *r, L".acm");
     bool ok = zip != nullptr;
-    if (ok && !platform::PathExists(unpacked) && !localManifest) {
-      const std::wstring package = WorkPath(workFolder, *r, L".acm");
+    if (ok && platform::PathExists(unpacked)) {
+      // Checked by the download phase; a package beside it is spare.
+      platform::DeleteFile(package);
+    } else if (ok && !localManifest) {
       ok = zip->Extract(package.c_str(), unpacked.c_str()) != 0;
       platform::SleepMilliseconds(kExtractPauseMs);
-      if (ok) {
-        // Content that is not what the manifest announced is not installed.
-        if (!CRC_Ex().CheckFile(unpacked, r->crc)) platform::DeleteFile(unpacked);
-        platform::DeleteFile(package);
-      }
+      // Content that is not what the manifest announced is not installed, and
+      // a package that cannot be unpacked is fetched anew by the next run.
+      if (!ok || !CRC_Ex().CheckFile(unpacked, r->crc)) platform::DeleteFile(unpacked);
+      platform::DeleteFile(package);
     }
     if (!ok) {
       LMU_LOG(L"file(%s) uncompress failed!", r->fileName.c_str());
@@ -129,6 +145,8 @@ bool CUpdateEngine::UnpackPackages(MessageTarget* window) {
 
 bool CUpdateEngine::CopyFiles(MessageTarget* window) {
   platform::CreateFolderChain(installFolder);
+  std::set<std::wstring> folders;  // that received a file by a rename
+  bool copied = true;
   for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
     const std::wstring unpacked = WorkPath(workFolder, *r, L"");
     if (platform::PathExists(unpacked)) {
@@ -140,15 +158,20 @@ bool CUpdateEngine::CopyFiles(MessageTarget* window) {
                 installedFolder.c_str());
       }
       // The destination is replaced in one step, never deleted first.
-      if (!MoveByCopy(unpacked, destination)) {
+      copied = MoveByCopy(unpacked, destination);
+      if (!copied) {
         LMU_LOG(L"file(%s) copy failed!", r->fileName.c_str());
-        return false;
+        break;
       }
+      folders.insert(FolderOf(destination));
       LMU_LOG(L"file(%s) copy success", r->fileName.c_str());
     }
     SendUpdateMessage(window, WM_UPDATE_FILE_DONE);
   }
-  return true;
+  // The renames reach the disk before the run reports its end and the end
+  // marker goes; files put in place before a failure stay put too.
+  for (const std::wstring& folder : folders) platform::SyncFolder(folder);
+  return copied;
 }
 
 // The new content goes to a temporary file beside the destination, reaches
@@ -157,7 +180,7 @@ bool CUpdateEngine::CopyFiles(MessageTarget* window) {
 bool CUpdateEngine::MoveByCopy(const std::wstring& source, const std::wstring& destination) {
   platform::File in = platform::File::Open(source, platform::File::Mode::Read);
   if (!in.IsOpen()) return false;
-  const std::wstring temporary = FolderOf(destination) + L"/." + NameOf(destination) + L".lmupart";
+  const std::wstring temporary = platform::TemporaryPathFor(destination);
   platform::DeleteFile(temporary);  // left by an interrupted run
   platform::File out = platform::File::Open(temporary, platform::File::Mode::CreateNew, 0600);
   if (!out.IsOpen()) return false;
