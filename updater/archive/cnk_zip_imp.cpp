@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/zip_handle.h"
+#include "archive/zip_writer.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/temporary_path.h"
@@ -77,14 +79,25 @@ std::int32_t CNKZipImp::Extract(const wchar_t* archivePath, const wchar_t* targe
 
 std::int32_t CNKZipImp::Compress(const wchar_t* archivePath, const wchar_t* sourcePath) {
   if (!archivePath || !sourcePath || !*archivePath || !*sourcePath) return 0;
-  const std::wstring source = sourcePath;
-  if (!platform::IsReadable(source)) return 0;
-  zip::Handle archive = zip::Create(const_cast<wchar_t*>(archivePath), 0, ZipSourceKind::FileName);
-  if (!archive) return 0;
-  const ZipResult added = zip::AddEntry(archive, BaseName(source), sourcePath, 0, ZipSourceKind::FileName);
+  return PackFile(archivePath, sourcePath) == ZipResult::Ok ? 1 : 0;
+}
+
+ZipResult PackFile(const std::wstring& archivePath, const std::wstring& sourcePath) {
+  if (!platform::IsReadable(sourcePath) || platform::IsDirectory(sourcePath)) return ZipResult::NoFile;
+  const std::wstring name = BaseName(sourcePath);
+  // Known too large before anything is written: an existing archive stays.
+  const std::optional<std::uint64_t> size = platform::FileSize(sourcePath);
+  if (size && !ZipWriter::OneEntryFits(*size, name)) return ZipResult::TooLarge;
+  ZipResult result = ZipResult::Ok;
+  zip::Handle archive = zip::Create(const_cast<wchar_t*>(archivePath.c_str()), 0, ZipSourceKind::FileName, &result);
+  // NoFile is kept for the source: an archive that cannot be created is a failed write.
+  if (!archive) return result == ZipResult::NoFile ? ZipResult::WriteFailed : result;
+  result = zip::AddEntry(archive, name, sourcePath.c_str(), 0, ZipSourceKind::FileName);
   // An archive whose central directory was not written cannot be read: that fails too.
   const ZipResult closed = zip::Close(archive);
-  return added == ZipResult::Ok && closed == ZipResult::Ok ? 1 : 0;
+  if (result == ZipResult::Ok) result = closed;
+  if (result != ZipResult::Ok) platform::DeleteFile(archivePath);
+  return result;
 }
 
 CCNKZip* CreateZipObject() { return new (std::nothrow) CNKZipImp(); }

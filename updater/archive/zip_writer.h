@@ -30,6 +30,9 @@ class ZipWriter {
 
   // Names whose data is compressed already (".zip", ".gz", ...) are stored.
   static bool IsStoredSuffix(std::string_view storedName);
+  // True when an archive of one entry named `name` holding `size` bytes needs
+  // no ZIP64, whatever the bytes (deflate may make them a little longer).
+  static bool OneEntryFits(std::uint64_t size, std::wstring_view name);
 
  private:
   struct Record {
