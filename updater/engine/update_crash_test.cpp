@@ -108,13 +108,14 @@ class UpdateCrashTest : public ::testing::Test {
   std::set<std::string> temporaries_;  // of the release's files, below the installation
 };
 
-// Names of the working folder that are not temporaries: the manifest, the end
-// marker, and each file's package, download target and unpacked file.
+// Names of the working folder that are not unpack temporaries: the manifest,
+// the end marker, and each file's package, download target (with the tag it
+// resumes by) and unpacked file.
 bool IsKnownWorkName(const std::string& name, const std::map<std::string, std::string>& release) {
   if (name == "Update.ini" || name == "lmUpdateEnd.txt") return true;
   for (auto& [path, content] : release) {
     const std::string file = fs::path(path).filename();
-    if (name == file || name == file + ".acm" || name == file + ".acm.tmp") return true;
+    if (name == file || name == file + ".acm" || name == file + ".acm.tmp" || name == file + ".acm.tag") return true;
   }
   return false;
 }

@@ -100,7 +100,7 @@ TEST_F(UpdateEngineDownloadTest, RootsAreUsedAsGiven) {
   CUpdateEngine slash;
   slash.Init(server_.WUrl("/files/"), install_, base_);
   slash.DownloadManifest();
-  EXPECT_NE(server_.RequestLog().find("GET /files//Update.ini HTTP/1.0\n"), std::string::npos);
+  EXPECT_NE(server_.RequestLog().find("GET /files//Update.ini HTTP/1.1\n"), std::string::npos);
 
   CUpdateEngine amp;
   amp.Init(L"&" + server_.WUrl("/files"), install_, base_);

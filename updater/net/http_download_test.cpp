@@ -11,6 +11,7 @@
 
 namespace {
 
+using testsupport::Pattern;
 using testsupport::ReadFile;
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
@@ -18,17 +19,11 @@ using testsupport::TestHttpServer;
 using testsupport::W;
 using testsupport::WriteFile;
 
-// The bytes the test server sends for /bytes/N.
-std::string Pattern(std::size_t n) {
-  std::string out(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(i % 251);
-  return out;
-}
-
 class HttpDownloadTest : public ::testing::Test {
  protected:
-  // Short enough for the silent server, long enough for a busy machine.
-  HttpDownloadTest() { client_.SetTimeouts({10, 3}); }
+  // Short enough for the silent server, long enough for a busy machine; one
+  // quick retry.
+  HttpDownloadTest() { client_.SetOptions({{10, 3}, {2, 100}, 1}); }
 
   DownloadResult Get(const std::string& url) { return client_.Download(W(url), W(Target())); }
   std::string Target() const { return dir_.Path("target.bin"); }
@@ -44,7 +39,7 @@ TEST_F(HttpDownloadTest, SendsOnePlainGetWithoutProxyCacheOrCookies) {
   ScopedEnv allProxy("ALL_PROXY", "http://127.0.0.1:9");
   ASSERT_EQ(Get(server_.Url("/bytes/10")), DOWNLOAD_OK);
   std::string log = server_.RequestLog();
-  EXPECT_EQ(log.find("GET /bytes/10 HTTP/1.0\n"), 0u) << log;
+  EXPECT_EQ(log.find("GET /bytes/10 HTTP/1.1\n"), 0u) << log;
   EXPECT_NE(log.find("\nUser-Agent: MyAgent\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\nCache-Control: no-cache\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\nPragma: no-cache\n"), std::string::npos) << log;
@@ -131,7 +126,7 @@ TEST_F(HttpDownloadTest, AResetInTheBodyIsANetworkError) {
 TEST_F(HttpDownloadTest, TargetInAMissingFolderIsAFileErrorAfterTheRequest) {
   EXPECT_EQ(client_.Download(server_.WUrl("/bytes/5"), W(dir_.Path("no/such/folder/x"))),
             DOWNLOAD_FILE_ERROR);
-  EXPECT_EQ(server_.RequestLog().find("GET /bytes/5 HTTP/1.0\n"), 0u);
+  EXPECT_EQ(server_.RequestLog().find("GET /bytes/5 HTTP/1.1\n"), 0u);
 }
 
 TEST_F(HttpDownloadTest, RedirectsAreFollowedUpToTen) {
@@ -158,7 +153,7 @@ TEST_F(HttpDownloadTest, AddressFormsOfTheSplit) {
 
 TEST_F(HttpDownloadTest, PathIsSentEncodedOnlyWhereItMustBe) {
   client_.Download(server_.WUrl("/files/a%20b?x=1&y=\u4e2d#frag"), W(Target()));
-  EXPECT_EQ(server_.RequestLog().find("GET /files/a%20b?x=1&y=%E4%B8%AD%23frag HTTP/1.0\n"), 0u)
+  EXPECT_EQ(server_.RequestLog().find("GET /files/a%20b?x=1&y=%E4%B8%AD%23frag HTTP/1.1\n"), 0u)
       << server_.RequestLog();
 }
 
