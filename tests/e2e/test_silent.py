@@ -62,9 +62,11 @@ class SilentRun(unittest.TestCase):
         # After a power cut a final name must never hold a torn file: a rerun
         # trusts packages and unpacked files, and the installation is the product.
         trace = self.box.path("trace.txt")
+        # The leak checker of a sanitizer build cannot run under ptrace.
+        no_leak_check = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
         with Nginx(self.release) as server:
             code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT,
-                                     prefix=strace_prefix(trace))
+                                     prefix=strace_prefix(trace), ASAN_OPTIONS=no_leak_check)
         self.assertEqual(code, 0, out)
         self.assertEqual(tree(self.box.install), expected_installation(self.box, self.client))
 
