@@ -16,8 +16,7 @@ done
 exec python3 - "$BUILD" "$ROUNDS" <<'PY'
 import os, random, shutil, subprocess, sys, tempfile, time
 sys.path.insert(0, "tests/e2e")
-import e2e_support
-from e2e_support import Nginx, make_certs, make_release, port_open, stop_process, wait_until
+from e2e_support import DelayProxy, Nginx, make_certs, make_release
 
 build, rounds = sys.argv[1], int(sys.argv[2])
 FILES, DELAY_MS = 300, 25
@@ -41,24 +40,6 @@ def make():
     release = os.path.join(tmp, "release")
     make_release(os.path.join(build, "bin", "acm"), client, release)
     return release
-
-
-class Proxy:
-    def __init__(self, target):
-        self.target = target
-
-    def __enter__(self):
-        port_file = os.path.join(tmp, f"proxy-{self.target}")
-        self.process = subprocess.Popen(
-            [sys.executable, "tests/support/delay_proxy.py", "--port-file", port_file,
-             "--target", str(self.target), "--delay-ms", str(DELAY_MS)])
-        wait_until(lambda: os.path.exists(port_file), 10, "the proxy")
-        self.port = int(open(port_file).read())
-        wait_until(lambda: port_open(self.port), 10, "the proxy")
-        return self
-
-    def __exit__(self, *exc):
-        stop_process(self.process)
 
 
 def timed(argv, env=None):
@@ -123,7 +104,7 @@ try:
     for scheme in ("http", "https"):
         tls = (os.path.join(certs, "server.pem"), os.path.join(certs, "server.key")) if scheme == "https" else ()
         ca = os.path.join(certs, "ca.pem") if tls else None
-        with Nginx(release, *tls) as server, Proxy(server.port) as proxy:
+        with Nginx(release, *tls) as server, DelayProxy(server.port, DELAY_MS) as proxy:
             url = f"{scheme}://127.0.0.1:{proxy.port}/up"
             env = dict(os.environ, XDG_CONFIG_HOME=tmp, LMUPDATE_SYSTEM_DIR=tmp)
             if ca:

@@ -10,6 +10,7 @@
 #include "archive/zip_writer.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "platform/path_parts.h"
 #include "platform/temporary_path.h"
 
 namespace {
@@ -17,11 +18,6 @@ namespace {
 // Paths of the interface fit a buffer of 260 units with its terminator.
 constexpr std::size_t kMaxPath = 260;
 constexpr std::size_t kReadBackPiece = 65536;
-
-std::wstring BaseName(const std::wstring& path) {
-  const std::size_t slash = path.rfind(L'/');
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
 
 // The written target can be opened and read to its end.
 bool ReadBack(const std::wstring& path) {
@@ -58,7 +54,7 @@ std::int32_t CNKZipImp::Extract(const wchar_t* archivePath, const wchar_t* targe
     zip::Close(archive);
     return 0;
   }
-  const std::wstring base = BaseName(target);
+  const std::wstring base = platform::NameOf(target);
   int index = -1;
   ZipEntryInfo info;
   const bool found = zip::FindEntry(archive, base, true, &index, &info) == ZipResult::Ok;
@@ -84,7 +80,7 @@ std::int32_t CNKZipImp::Compress(const wchar_t* archivePath, const wchar_t* sour
 
 ZipResult PackFile(const std::wstring& archivePath, const std::wstring& sourcePath) {
   if (!platform::IsReadable(sourcePath) || platform::IsDirectory(sourcePath)) return ZipResult::NoFile;
-  const std::wstring name = BaseName(sourcePath);
+  const std::wstring name = platform::NameOf(sourcePath);
   // Known too large before anything is written: an existing archive stays.
   const std::optional<std::uint64_t> size = platform::FileSize(sourcePath);
   if (size && !ZipWriter::OneEntryFits(*size, name)) return ZipResult::TooLarge;

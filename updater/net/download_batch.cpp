@@ -46,7 +46,10 @@ std::vector<DownloadResult> CDownloadBatch::Run(
 
   HandlePool pool;
   CURLM* multi = curl_multi_init();
-  if (!multi) return results;
+  if (!multi) {
+    if (finished && count > 0) finished(0, DOWNLOAD_NET_ERROR);
+    return results;
+  }
   curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
   curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, limit);
 

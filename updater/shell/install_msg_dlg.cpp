@@ -1,9 +1,5 @@
 #include "shell/install_msg_dlg.h"
 
-#include <QMetaObject>
-#include <QThread>
-#include <QWidget>
-
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -72,8 +68,7 @@ void CInstallMsgDlg::DoDataExchange() {
 void CInstallMsgDlg::OnShowWindow() {
   if (begun_) return;
   begun_ = true;
-  QMetaObject::invokeMethod(
-      GetSafeHwnd(), [this] { WindowProc(WM_UPDATE_BEGIN, 0, 0); }, Qt::QueuedConnection);
+  PostMessage(WM_UPDATE_BEGIN, 0, 0);
 }
 
 void CInstallMsgDlg::StartUpdate() {
@@ -132,16 +127,7 @@ void CInstallMsgDlg::WorkerMain() {
     SendUpdateMessage(target_, WM_UPDATE_FAILED, status);
 }
 
-void CInstallMsgDlg::Send(unsigned message, std::intptr_t lParam) {
-  QWidget* window = GetSafeHwnd();
-  if (!window) return;
-  if (QThread::currentThread() == window->thread()) {
-    WindowProc(message, 0, lParam);
-    return;
-  }
-  QMetaObject::invokeMethod(
-      window, [this, message, lParam] { WindowProc(message, 0, lParam); }, Qt::BlockingQueuedConnection);
-}
+void CInstallMsgDlg::Send(unsigned message, std::intptr_t lParam) { SendMessage(message, 0, lParam); }
 
 void CInstallMsgDlg::Advance() {
   progressCount_ = static_cast<std::int32_t>(static_cast<float>(progressCount_) + progressStep_);

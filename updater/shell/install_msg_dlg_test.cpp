@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "controls/qt/qt_window.h"
 #include "qt_test_app.h"
 #include "resources/resource.h"
 #include "test_http_server.h"
@@ -145,7 +146,7 @@ TEST_F(InstallMsgDlgTest, ASuccessfulWindowedRunFillsTheBarAndItsButtonStartsThe
     EXPECT_EQ(d.progress().range, 6);
     EXPECT_EQ(d.progress().position, 6);
     EXPECT_EQ(d.progressCount(), 10);  // 3N + 4 advances
-    QTest::mouseClick(d.button().GetSafeHwnd(), Qt::LeftButton);
+    QTest::mouseClick(qtbackend::WidgetOf(d.button().GetSafeHwnd()), Qt::LeftButton);
   });
   WaitForFile(setup_.Path("launched"));
   EXPECT_EQ(ReadFile(setup_.Path("launched")), setup_.Path("setup/lumora") + "\n");
@@ -161,7 +162,7 @@ TEST_F(InstallMsgDlgTest, NothingToUpdateCountsFifteenPerPhase) {
   RunWindowed(dialog, [](CInstallMsgDlg& d) {
     EXPECT_EQ(d.progressCount(), 60);
     EXPECT_EQ(d.progress().position, 100);
-    QTest::mouseClick(d.button().GetSafeHwnd(), Qt::LeftButton);
+    QTest::mouseClick(qtbackend::WidgetOf(d.button().GetSafeHwnd()), Qt::LeftButton);
   });
 }
 
@@ -174,7 +175,7 @@ TEST_F(InstallMsgDlgTest, AFailedDownloadRemovesTheWorkingFolderAndDoesNotStartT
     EXPECT_EQ(d.mainText().GetWindowText(), L"未成功下载更新文件，程序升级失败！");
     EXPECT_FALSE(fs::exists(WorkFolder()));
     EXPECT_FALSE(d.updateSucceeded());
-    QTest::mouseClick(d.button().GetSafeHwnd(), Qt::LeftButton);
+    QTest::mouseClick(qtbackend::WidgetOf(d.button().GetSafeHwnd()), Qt::LeftButton);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(setup_.Path("launched")));
@@ -231,7 +232,7 @@ TEST_F(InstallMsgDlgTest, TheWindowedRunAsksToCloseARunningClientAndEndsIt) {
   QTimer accept;
   QObject::connect(&accept, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != dialog.GetSafeHwnd()) {
+    if (modal && modal != qtbackend::WidgetOf(dialog.GetSafeHwnd())) {
       accept.stop();
       QWidget* ok = modal->childAt(QPoint(97, 117));
       ASSERT_NE(ok, nullptr);
@@ -242,7 +243,7 @@ TEST_F(InstallMsgDlgTest, TheWindowedRunAsksToCloseARunningClientAndEndsIt) {
   accept.start(20);
   RunWindowed(dialog, [&](CInstallMsgDlg& d) {
     EXPECT_EQ(d.mainText().GetWindowText(), L"程序更新完成！");
-    QTest::mouseClick(d.button().GetSafeHwnd(), Qt::LeftButton);
+    QTest::mouseClick(qtbackend::WidgetOf(d.button().GetSafeHwnd()), Qt::LeftButton);
   });
   EXPECT_FALSE(accept.isActive());  // the prompt was shown
   EXPECT_EQ(waitpid(client, nullptr, WNOHANG), client);  // the client was ended
