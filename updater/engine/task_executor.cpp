@@ -7,6 +7,7 @@
 #include "log/log.h"
 #include "net/http_download.h"
 #include "net/url_parts.h"
+#include "platform/error_text.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
@@ -94,6 +95,7 @@ bool CUpdateEngine::DownloadPackage(const UpdateFileInfo& record) {
   if (result != DOWNLOAD_OK) {
     LMU_LOG(L"file\uFF08%s\uFF09download failed! and ErrorID = %ld", record.fileName.c_str(),
             static_cast<long>(result));
+    LMU_LOG(L"cause: %s", download.FailureCause().c_str());
     return false;
   }
   // The package gets its name only once its whole body has arrived.
@@ -142,6 +144,7 @@ bool CUpdateEngine::CopyFiles(MessageTarget* window) {
       // The destination is replaced in one step, never deleted first.
       if (!MoveByCopy(unpacked, destination)) {
         LMU_LOG(L"file(%s) copy failed!", r->fileName.c_str());
+        LMU_LOG(L"cause: %s", failureCause.c_str());
         return false;
       }
       LMU_LOG(L"file(%s) copy success", r->fileName.c_str());
@@ -155,22 +158,34 @@ bool CUpdateEngine::CopyFiles(MessageTarget* window) {
 // the disk, and replaces the destination by a rename: a crash at any moment
 // leaves the installed file either as it was or as the update made it.
 bool CUpdateEngine::MoveByCopy(const std::wstring& source, const std::wstring& destination) {
+  failureCause.clear();
   platform::File in = platform::File::Open(source, platform::File::Mode::Read);
-  if (!in.IsOpen()) return false;
+  if (!in.IsOpen()) {
+    failureCause = platform::LastErrorText();
+    return false;
+  }
   const std::wstring temporary = FolderOf(destination) + L"/." + NameOf(destination) + L".lmupart";
   platform::DeleteFile(temporary);  // left by an interrupted run
   platform::File out = platform::File::Open(temporary, platform::File::Mode::CreateNew, 0600);
-  if (!out.IsOpen()) return false;
+  if (!out.IsOpen()) {
+    failureCause = platform::LastErrorText();
+    return false;
+  }
   bool ok = true;
   std::int64_t left = in.Size();
   auto buffer = std::make_unique<char[]>(kCopyPiece);
   while (ok && left > 0) {
     long long got = in.Read(buffer.get(), static_cast<std::size_t>(std::min<std::int64_t>(left, kCopyPiece)));
     ok = got > 0 && out.Write(buffer.get(), static_cast<std::size_t>(got)) == static_cast<std::size_t>(got);
+    // The end of the source before its size sets no error number.
+    if (!ok) failureCause = got == 0 ? L"the source ended early" : platform::LastErrorText();
     left -= got;
   }
-  ok = ok && left == 0 && out.Sync() && out.SetPermissions(in.Permissions()) && out.Close() &&
-       platform::RenameFile(temporary, destination);
+  if (ok && !(out.Sync() && out.SetPermissions(in.Permissions()) && out.Close() &&
+              platform::RenameFile(temporary, destination))) {
+    ok = false;
+    failureCause = platform::LastErrorText();
+  }
   if (!ok) {
     out.Close();
     platform::DeleteFile(temporary);

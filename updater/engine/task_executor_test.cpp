@@ -253,8 +253,11 @@ TEST_F(TaskExecutorTest, MoveByCopyReplacesInOneStepAndKeepsTheSourceOnFailure) 
   WriteFile(dir_.Path("src"), "kept");
   fs::create_directories(dir_.Path("install/folder"));
   EXPECT_FALSE(engine_.MoveByCopy(dir_.WPath("src"), dir_.WPath("install/folder")));
+  EXPECT_EQ(engine_.failureCause, L"Is a directory");
   EXPECT_FALSE(engine_.MoveByCopy(dir_.WPath("src"), dir_.WPath("install/missing/dest")));
+  EXPECT_EQ(engine_.failureCause, L"No such file or directory");
   EXPECT_FALSE(engine_.MoveByCopy(dir_.WPath("none"), dir_.WPath("install/dest")));
+  EXPECT_EQ(engine_.failureCause, L"No such file or directory");
   EXPECT_EQ(ReadFile(dir_.Path("src")), "kept");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path("install")), fs::directory_iterator()), 2);
 }

@@ -60,6 +60,7 @@ std::int32_t CUpdateEngine::DownloadManifest() {
   DownloadResult result = download.Download(address, manifestPath);
   if (result != DOWNLOAD_OK) {
     LMU_LOG(L"ini file downlod failed and errorID = %ld", static_cast<long>(result));
+    LMU_LOG(L"cause: %s", download.FailureCause().c_str());
     return 0;
   }
   LMU_LOG(L"the ini file download success");

@@ -66,4 +66,6 @@ class CUpdateEngine {
   CRC_Ex checksum;
   CMyString stringOps;
   std::int32_t localManifest = 0;
+  // Why the last failed move failed, for the log.
+  std::wstring failureCause;
 };

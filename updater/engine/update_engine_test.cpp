@@ -121,9 +121,9 @@ TEST_F(UpdateEngineDownloadTest, AMissingManifestIsNotParsed) {
   EXPECT_FALSE(engine.ParseManifest(changed));
   EXPECT_EQ(changed, 0);
   std::wstring begin = BeginLine("/status");
-  EXPECT_EQ(log.Messages(), (Messages{begin, L"ini file downlod failed and errorID = 1",
+  EXPECT_EQ(log.Messages(), (Messages{begin, L"ini file downlod failed and errorID = 1", L"cause: Empty reply from server",
                                       L"begin to pharse the ini file", begin,
-                                      L"ini file downlod failed and errorID = 1"}));
+                                      L"ini file downlod failed and errorID = 1", L"cause: Empty reply from server"}));
 }
 
 TEST_F(UpdateEngineDownloadTest, ParseFetchesTheManifestWhenNotReady) {

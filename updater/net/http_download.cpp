@@ -7,6 +7,7 @@
 
 #include "net/url_parts.h"
 #include "platform/environment.h"
+#include "platform/error_text.h"
 #include "platform/file.h"
 #include "platform/text_convert.h"
 
@@ -26,13 +27,14 @@ struct Transfer {
   bool hasLocation = false;
   bool secureSeen = false;
   bool fileError = false;
+  std::wstring fileCause;
 
   std::vector<char> pending;
 
   bool OpenTarget() {
     if (file.IsOpen()) return true;
     file = platform::File::Open(targetPath, platform::File::Mode::CreateTruncate);
-    fileError = !file.IsOpen();
+    if (!file.IsOpen()) Fail();
     pending.reserve(kWriteBlock);
     return !fileError;
   }
@@ -43,9 +45,19 @@ struct Transfer {
   // Also after a failed transfer: what arrived stays in the file.
   bool Flush() {
     if (!file.IsOpen() || pending.empty()) return true;
-    if (file.Write(pending.data(), pending.size()) != pending.size()) fileError = true;
+    if (file.Write(pending.data(), pending.size()) != pending.size()) Fail();
     pending.clear();
     return !fileError;
+  }
+  bool Close() {
+    if (file.Close()) return true;
+    Fail();
+    return false;
+  }
+  // Keeps the first cause: later calls fail only because of it.
+  void Fail() {
+    if (!fileError) fileCause = platform::LastErrorText();
+    fileError = true;
   }
 };
 
@@ -153,21 +165,22 @@ void CHttpDownload::CloseHandles() {
 }
 
 DownloadResult CHttpDownload::Download(const std::wstring& url, const std::wstring& targetPath) {
+  cause_.clear();
   UrlParts parts;
-  if (!SplitUrl(url, parts)) return DOWNLOAD_BAD_URL;
+  if (!SplitUrl(url, parts)) return Failed(DOWNLOAD_BAD_URL, L"the address cannot be split into scheme, host and path");
   // Only the lower-case prefix counts: "HTTPS" is plain, "httpsx" secure.
   bool secure = parts.scheme.compare(0, 5, L"https") == 0;
   std::optional<long> port = PortNumber(parts.port);
-  if (!port) return DOWNLOAD_BAD_URL;
+  if (!port) return Failed(DOWNLOAD_BAD_URL, L"the port is over 65535");
   if (*port == 0) port = secure ? 443 : 80;
-  if (!IsHostName(parts.host)) return DOWNLOAD_NET_ERROR;
+  if (!IsHostName(parts.host)) return Failed(DOWNLOAD_NET_ERROR, L"the host name cannot be resolved");
   std::string address = std::string(secure ? "https://" : "http://") +
                         platform::WideToUtf8(parts.host) + ":" + std::to_string(*port) + "/" +
                         RequestPath(parts.path);
 
   GlobalInit();
   session_ = curl_easy_init();
-  if (!session_) return DOWNLOAD_NET_ERROR;
+  if (!session_) return Failed(DOWNLOAD_NET_ERROR, L"libcurl could not start a transfer");
   for (const char* header : {"Cache-Control: no-cache", "Pragma: no-cache", "Accept:"})
     headers_ = curl_slist_append(headers_, header);
 
@@ -206,12 +219,20 @@ DownloadResult CHttpDownload::Download(const std::wstring& url, const std::wstri
   curl_easy_setopt(s, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(s, CURLOPT_PREREQFUNCTION, OnRequest);
   curl_easy_setopt(s, CURLOPT_PREREQDATA, &transfer);
+  char curlError[CURL_ERROR_SIZE] = "";
+  curl_easy_setopt(s, CURLOPT_ERRORBUFFER, curlError);
 
   CURLcode code = curl_easy_perform(s);
   CloseHandles();
-  if (!transfer.Flush()) return DOWNLOAD_FILE_ERROR;
-  if (transfer.fileError) return DOWNLOAD_FILE_ERROR;
-  if (code != CURLE_OK) return DOWNLOAD_NET_ERROR;
-  if (!transfer.OpenTarget() || !transfer.file.Close()) return DOWNLOAD_FILE_ERROR;
+  if (!transfer.Flush() || transfer.fileError) return Failed(DOWNLOAD_FILE_ERROR, transfer.fileCause);
+  if (transfer.status >= 400) return Failed(DOWNLOAD_NET_ERROR, L"HTTP status " + std::to_wstring(transfer.status));
+  if (code != CURLE_OK)
+    return Failed(DOWNLOAD_NET_ERROR, platform::Utf8ToWide(*curlError ? curlError : curl_easy_strerror(code)));
+  if (!transfer.OpenTarget() || !transfer.Close()) return Failed(DOWNLOAD_FILE_ERROR, transfer.fileCause);
   return DOWNLOAD_OK;
+}
+
+DownloadResult CHttpDownload::Failed(DownloadResult result, std::wstring cause) {
+  cause_ = std::move(cause);
+  return result;
 }

@@ -32,10 +32,16 @@ class CHttpDownload {
   // is below 400; an earlier failure leaves an existing file untouched.
   DownloadResult Download(const std::wstring& url, const std::wstring& targetPath);
   void CloseHandles();
+  // Why the last Download failed (libcurl's error text, the HTTP status or the
+  // file system's error text); empty after a success.
+  const std::wstring& FailureCause() const { return cause_; }
   void SetTimeouts(const DownloadTimeouts& timeouts) { timeouts_ = timeouts; }
 
  private:
+  DownloadResult Failed(DownloadResult result, std::wstring cause);
+
   CURL* session_ = nullptr;
   curl_slist* headers_ = nullptr;
   DownloadTimeouts timeouts_;
+  std::wstring cause_;
 };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/text_convert.h"
 #include "test_http_server.h"
 #include "test_support.h"
 
@@ -132,6 +133,30 @@ TEST_F(HttpDownloadTest, TargetInAMissingFolderIsAFileErrorAfterTheRequest) {
   EXPECT_EQ(client_.Download(server_.WUrl("/bytes/5"), W(dir_.Path("no/such/folder/x"))),
             DOWNLOAD_FILE_ERROR);
   EXPECT_EQ(server_.RequestLog().find("GET /bytes/5 HTTP/1.0\n"), 0u);
+}
+
+// Each failure says why, for the log; a success clears the cause.
+TEST_F(HttpDownloadTest, AFailureKeepsItsCause) {
+  std::string refusedUrl;
+  {
+    TestHttpServer gone;
+    refusedUrl = gone.Url("/bytes/5");
+  }
+  const std::pair<std::string, std::wstring> cases[] = {
+      {server_.Url("/status/404"), L"HTTP status 404"},
+      {refusedUrl, L"Couldn't connect to server"},
+      {server_.Url("/redirect/11"), L"Maximum (10) redirects followed"},
+      {"http://127.0.0.1:65536/x", L"the port is over 65535"},
+  };
+  for (const auto& [url, cause] : cases) {
+    SCOPED_TRACE(url);
+    EXPECT_NE(Get(url), DOWNLOAD_OK);
+    EXPECT_NE(client_.FailureCause().find(cause), std::wstring::npos) << platform::WideToUtf8(client_.FailureCause());
+  }
+  EXPECT_EQ(client_.Download(server_.WUrl("/bytes/5"), W(dir_.Path("no/such/folder/x"))), DOWNLOAD_FILE_ERROR);
+  EXPECT_EQ(client_.FailureCause(), L"No such file or directory");
+  ASSERT_EQ(Get(server_.Url("/bytes/5")), DOWNLOAD_OK);
+  EXPECT_EQ(client_.FailureCause(), L"");
 }
 
 TEST_F(HttpDownloadTest, RedirectsAreFollowedUpToTen) {
