@@ -2,10 +2,11 @@
 through nginx (HTTP and HTTPS) and failures through a scripted server."""
 import os
 import shutil
+import subprocess
 import time
 import unittest
 
-from e2e_support import (CLIENT_IMAGE, FakeClient, Nginx, Sandbox, ScriptedServer, expected_installation,
+from e2e_support import (CLIENT_IMAGE, LMUPDATE, FakeClient, Nginx, Sandbox, ScriptedServer, expected_installation,
                          free_port, make_certs, read_record, sample_release, tree, wait_until)
 
 RUN_TIMEOUT = 120
@@ -117,6 +118,23 @@ class SilentRun(unittest.TestCase):
         self.assert_nothing_installed(before)
         self.assertIn("lmUpdateEnd.txt", self.box.work_files())
         self.assertIn("readme.txt", self.box.work_files())  # unpacked, not installed
+
+    def test_help_version_and_a_wrong_argument_count_print_to_standard_error(self):
+        cases = [(["--help"], "usage: LMUpdate SOURCE SECOND MODE"),
+                 (["--version"], "LMUpdate 1.0.0"),
+                 ([], "usage: LMUpdate SOURCE SECOND MODE"),
+                 (["http://127.0.0.1:1", "x"], "usage: LMUpdate SOURCE SECOND MODE")]
+        for args, text in cases:
+            with self.subTest(args=args):
+                done = subprocess.run([LMUPDATE, *args], env=self.box.env(), capture_output=True, timeout=60)
+                self.assertEqual(done.returncode, 0)
+                self.assertIn(text, done.stderr.decode())
+                self.assertEqual(done.stdout, b"")
+        # Four arguments run as three did, and say how it is used.
+        done = subprocess.run([LMUPDATE, "&&/no/such/Update.ini", "", "false", "extra"], env=self.box.env(),
+                              capture_output=True, timeout=60)
+        self.assertIn("usage: LMUpdate", done.stderr.decode())
+        self.assertTrue(os.path.isdir(self.box.path("docs", "quillon directory", "log")))
 
     def test_a_second_copy_ends_at_once_and_touches_nothing(self):
         with ScriptedServer(self.release) as server:

@@ -13,7 +13,6 @@
 #include "platform/folders.h"
 #include "platform/program_start.h"
 #include "platform/thread.h"
-#include "shell/client_process.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   const std::wstring endMarker = workFolder + L"/" + kEndMarker;
   platform::File::Open(endMarker, platform::File::Mode::CreateTruncate);
   // In windowed mode the user has already let the client be closed.
-  if (!withWindow && IsClientRunning()) return UPDATE_ERR_MANIFEST;
+  if (!withWindow && clientRunningCheck && clientRunningCheck()) return UPDATE_ERR_MANIFEST;
   if (!CopyFiles(window)) return UPDATE_ERR_COPY;
   platform::DeleteFile(endMarker);
   platform::DeleteFile(manifestPath);

@@ -176,10 +176,8 @@ TEST_F(TaskExecutorTest, TheLocalFormInstallsWhatLiesUnpacked) {
 
 TEST_F(TaskExecutorTest, ASilentRunStopsBeforeCopyingWhileTheClientRuns) {
   AddFile("a.dll", "A");
-  TempDir clientDir;
-  int client = testsupport::StartNamedProcess(clientDir.path(), "lumora(x32).exe");
+  engine_.clientRunningCheck = [] { return true; };
   UpdateStatus status = RunUpdate(false);
-  testsupport::StopProcess(client);
   EXPECT_EQ(status, UPDATE_ERR_MANIFEST);
   EXPECT_EQ(recorder_.messages, (std::vector<unsigned>{D, F, U, F, C}));
   EXPECT_EQ(Installed("a.dll"), "<missing>");
