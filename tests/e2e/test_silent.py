@@ -120,21 +120,19 @@ class SilentRun(unittest.TestCase):
         self.assertIn("readme.txt", self.box.work_files())  # unpacked, not installed
 
     def test_help_version_and_a_wrong_argument_count_print_to_standard_error(self):
-        cases = [(["--help"], "usage: LMUpdate SOURCE SECOND MODE"),
-                 (["--version"], "LMUpdate 1.0.0"),
-                 ([], "usage: LMUpdate SOURCE SECOND MODE"),
-                 (["http://127.0.0.1:1", "x"], "usage: LMUpdate SOURCE SECOND MODE")]
-        for args, text in cases:
+        usage = "usage: LMUpdate SOURCE SECOND MODE"
+        # --help and --version end at once; a wrong count still runs as before.
+        cases = [(["--help"], usage, False), (["--version"], "LMUpdate 1.0.0", False),
+                 ([], usage, True), (["http://127.0.0.1:1", "x"], usage, True),
+                 (["http://127.0.0.1:1", "", "no-wait", "extra"], usage, True)]
+        for args, text, runs in cases:
             with self.subTest(args=args):
+                shutil.rmtree(self.box.path("docs"), ignore_errors=True)
                 done = subprocess.run([LMUPDATE, *args], env=self.box.env(), capture_output=True, timeout=60)
                 self.assertEqual(done.returncode, 0)
                 self.assertIn(text, done.stderr.decode())
                 self.assertEqual(done.stdout, b"")
-        # Four arguments run as three did, and say how it is used.
-        done = subprocess.run([LMUPDATE, "&&/no/such/Update.ini", "", "false", "extra"], env=self.box.env(),
-                              capture_output=True, timeout=60)
-        self.assertIn("usage: LMUpdate", done.stderr.decode())
-        self.assertTrue(os.path.isdir(self.box.path("docs", "quillon directory", "log")))
+                self.assertEqual(os.path.isdir(self.box.path("docs", "quillon directory", "log")), runs)
 
     def test_a_second_copy_ends_at_once_and_touches_nothing(self):
         with ScriptedServer(self.release) as server:

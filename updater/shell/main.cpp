@@ -27,12 +27,13 @@ int main(int argc, char** argv) {
     std::fputs("LMUpdate " LMU_VERSION "\n", stderr);
     return 0;
   }
-  if (argc != 4) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kUsage, stderr);
-    // Too few arguments leave no mode to run in; more than three run as ever,
-    // with the first three.
-    if (argc < 4) return 0;
+    return 0;
   }
+  // Scripts that pass too few or too many arguments still get the run they
+  // always got: missing ones are empty, extra ones ignored.
+  if (argc != 4) std::fputs(kUsage, stderr);
   std::vector<std::wstring> args;
   for (int i = 1; i < argc && i <= 3; ++i) args.push_back(platform::Utf8ToWide(argv[i]));
   CQuillonUpdateApp app;
