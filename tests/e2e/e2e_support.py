@@ -19,6 +19,7 @@ LMUPDATE = os.path.join(BINARY_DIR, "bin", "LMUpdate")
 ACM = os.path.join(BINARY_DIR, "bin", "acm")
 ARTIFACTS = os.path.join(BINARY_DIR, "artifacts")
 TEST_SERVER = os.path.join(SOURCE_DIR, "tests", "support", "http_test_server.py")
+DELAY_PROXY = os.path.join(SOURCE_DIR, "tests", "support", "delay_proxy.py")
 
 sys.path.insert(0, HERE)
 from release import make_release  # noqa: E402
@@ -165,6 +166,41 @@ http {{
         except subprocess.TimeoutExpired:
             stop_process(self.process)
         shutil.rmtree(self.prefix, ignore_errors=True)
+
+
+class DelayProxy:
+    """tests/support/delay_proxy.py in front of the server on `target` (a port):
+    `delay_ms` each way; `connections()` counts what it accepted."""
+
+    def __init__(self, target, delay_ms):
+        self.target, self.delay_ms = target, delay_ms
+        self.folder = tempfile.mkdtemp(prefix="lmu-proxy-")
+        self.process = None
+        self.port = None
+
+    def connections(self):
+        with open(os.path.join(self.folder, "log")) as f:
+            return len(f.readlines())
+
+    def __enter__(self):
+        port_file = os.path.join(self.folder, "port")
+        self.process = subprocess.Popen(
+            [sys.executable, DELAY_PROXY, "--port-file", port_file, "--target", str(self.target),
+             "--delay-ms", str(self.delay_ms), "--log", os.path.join(self.folder, "log")])
+        try:
+            wait_until(lambda: os.path.exists(port_file) or self.process.poll() is not None, 10, "the proxy")
+        except TimeoutError:
+            stop_process(self.process)
+            raise
+        if self.process.poll() is not None:
+            raise RuntimeError("the proxy did not start")
+        with open(port_file) as f:
+            self.port = int(f.read())
+        return self
+
+    def __exit__(self, *exc):
+        stop_process(self.process)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class ScriptedServer:

@@ -77,7 +77,7 @@ class SilentRun(unittest.TestCase):
         before = tree(self.box.install)
         with ScriptedServer(self.release) as server:
             code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT)
-            self.assertEqual(server.request_lines(), ["GET /files/Update.ini HTTP/1.0"])
+            self.assertEqual(server.request_lines(), ["GET /files/Update.ini HTTP/1.1"])
         self.assertEqual(code, 0, out)
         self.assertEqual(tree(self.box.install), before)
         self.assertEqual(self.box.work_files(), [])

@@ -2,10 +2,13 @@
 """HTTP(S) server on 127.0.0.1 for the tests, with scripted answers and faults.
 
   http_test_server.py --port-file FILE [--root DIR] [--log FILE] [--cert PEM --key PEM]
+                      [--keep-alive]
   http_test_server.py --make-certs DIR
 
 Paths:
-  /files/NAME       the file NAME below --root (sent with sendfile), else 404
+  /files/NAME       the file NAME below --root (sent with sendfile), else 404;
+                    with ETag and Last-Modified, and Range honoured when If-Range
+                    (if sent) names the file's ETag or date
   /status/CODE      that status with a small HTML page
   /empty            200 with an empty body
   /bytes/N          200 with N bytes (i % 251), Content-Length set
@@ -15,6 +18,13 @@ Paths:
   /redirect/K       302 to /redirect/K-1 (each with a body), /redirect/0 is 200
   /loop             302 to itself
   /to?URL           302 to URL
+  /flaky/N?fail=F&times=K[&ranges=0][&change=1]
+                    N bytes (i % 251) with ETag "v1" and Range support (none with
+                    ranges=0); the first K requests of this path fail with F:
+                    reset (half the body, then a reset), stall (half the body,
+                    then nothing) or a status such as 503; change=1 serves
+                    another version (ETag "v2", the bytes reversed) after them
+--keep-alive answers HTTP/1.1 and keeps connections open between requests.
 Each request's line and header lines are appended to --log, then an empty line.
 """
 import argparse
@@ -28,8 +38,11 @@ import sys
 import threading
 import time
 import urllib.parse
+from email.utils import formatdate
 
 LOG_LOCK = threading.Lock()
+FLAKY_LOCK = threading.Lock()
+FLAKY_SEEN = {}
 
 
 def pattern(n):
@@ -70,6 +83,90 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def unframed(self):
+        """A body without a length ends with the connection."""
+        if self.protocol_version != "HTTP/1.0":
+            self.send_header("Connection", "close")
+            self.close_connection = True
+
+    def range_start(self, validators):
+        """The first byte asked for by "Range: bytes=N-" when If-Range (if sent)
+        names one of `validators`; 0 for the whole body."""
+        asked = self.headers.get("Range", "")
+        if_range = self.headers.get("If-Range")
+        if not asked.startswith("bytes=") or not asked.endswith("-"):
+            return 0
+        if if_range is not None and if_range not in validators:
+            return 0
+        try:
+            return int(asked[6:-1])
+        except ValueError:
+            return 0
+
+    def send_ranged(self, length, validators, headers=()):
+        """Status line and headers of a body of `length` bytes, 206 from the
+        first byte asked for; returns that byte, or None after a 416."""
+        start = self.range_start(validators)
+        if start > length or (start == length and length > 0):
+            self.answer(416, b"", [("Content-Range", f"bytes */{length}")])
+            return None
+        self.send_response(206 if start else 200)
+        for name, value in headers:
+            self.send_header(name, value)
+        if start:
+            self.send_header("Content-Range", f"bytes {start}-{length - 1}/{length}")
+        self.send_header("Accept-Ranges", "bytes")
+        self.send_header("Content-Length", str(length - start))
+        self.end_headers()
+        return start
+
+    def reset(self):
+        self.wfile.flush()
+        time.sleep(0.2)
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
+        self.close_connection = True
+
+    def stall(self):
+        self.wfile.flush()
+        self.connection.settimeout(30)
+        try:
+            self.connection.recv(1)  # returns when the client gives up
+        except OSError:
+            pass
+        self.close_connection = True
+
+    def flaky(self, n, query):
+        options = urllib.parse.parse_qs(query)
+        fail = options.get("fail", ["reset"])[0]
+        times = int(options.get("times", ["1"])[0])
+        ranges = options.get("ranges", ["1"])[0] != "0"
+        with FLAKY_LOCK:
+            seen = FLAKY_SEEN.get(self.path, 0)
+            FLAKY_SEEN[self.path] = seen + 1
+        failing = seen < times
+        changed = not failing and options.get("change", ["0"])[0] == "1"
+        body = pattern(n)[::-1] if changed else pattern(n)
+        etag = '"v2"' if changed else '"v1"'
+        if failing and fail.isdigit():
+            self.answer(int(fail), b"<html><body>try later</body></html>")
+            return
+        if not ranges:
+            self.send_response(200)
+            self.send_header("ETag", etag)
+            self.send_header("Content-Length", str(n))
+            self.end_headers()
+            start = 0
+        else:
+            start = self.send_ranged(n, [etag], [("ETag", etag)])
+            if start is None:
+                return
+        if not failing:
+            self.wfile.write(body[start:])
+            return
+        self.wfile.write(body[start:start + (n - start) // 2])
+        self.reset() if fail == "reset" else self.stall()
+
     def do_GET(self):
         self.record()
         parts = self.path.split("?", 1)
@@ -88,6 +185,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(200, pattern(int(route[1])))
         elif name == "chunks":
             self.send_response(200)
+            self.unframed()
             self.end_headers()
             piece = pattern(int(route[2]))
             for _ in range(int(route[1])):
@@ -99,15 +197,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(2 * n))
             self.end_headers()
             self.wfile.write(pattern(n))
-            time.sleep(0.2)
-            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-            self.connection.close()
+            self.reset()
         elif name == "silent":
-            self.connection.settimeout(30)
-            try:
-                self.connection.recv(1)  # returns when the client gives up
-            except OSError:
-                pass
+            self.stall()
+        elif name == "flaky":
+            self.flaky(int(route[1]), query)
         elif name == "redirect":
             k = int(route[1])
             if k > 0:
@@ -128,11 +222,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(404, b"<html><body>no such file</body></html>")
             return
         with open(path, "rb") as f:
-            self.send_response(200)
-            self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
-            self.end_headers()
+            info = os.fstat(f.fileno())
+            etag = '"%x-%x"' % (info.st_mtime_ns, info.st_size)
+            modified = formatdate(info.st_mtime, usegmt=True)
+            start = self.send_ranged(info.st_size, [etag, modified],
+                                     [("ETag", etag), ("Last-Modified", modified)])
+            if start is None:
+                return
             self.wfile.flush()
-            self.connection.sendfile(f)
+            self.connection.sendfile(f, start)
 
 
 class Server(http.server.ThreadingHTTPServer):
@@ -170,10 +268,13 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--make-certs")
+    parser.add_argument("--keep-alive", action="store_true")
     args = parser.parse_args()
     if args.make_certs:
         make_certs(args.make_certs)
         return
+    if args.keep_alive:
+        Handler.protocol_version = "HTTP/1.1"
     server = Server(("127.0.0.1", 0), Handler)
     server.root = args.root
     server.log_path = args.log

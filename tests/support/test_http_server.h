@@ -15,15 +15,25 @@ struct TestCertificates {
   std::string keyFile;
 };
 
+// The bytes the server sends for /bytes/N and /flaky/N: byte i is i % 251.
+std::string Pattern(std::size_t n);
+
 // A test CA made with openssl in `folder`, and a certificate for 127.0.0.1 and
 // localhost signed by it.
 TestCertificates MakeTestCertificates(const std::string& folder);
 
 class TestHttpServer {
  public:
+  // A delaying proxy (delay_proxy.py) in front of the server.
+  struct Proxy {
+    int delayMs = 0;  // each way
+    long resetAfter = 0;  // bytes to the client after which a connection is reset; 0: never
+  };
   struct Options {
     std::string root;                          // served under /files/
     const TestCertificates* tls = nullptr;     // HTTPS when set
+    bool keepAlive = false;                    // HTTP/1.1 with connections kept open
+    const Proxy* proxy = nullptr;              // Url() then leads through the proxy
   };
 
   TestHttpServer() : TestHttpServer(Options{}) {}
@@ -39,10 +49,13 @@ class TestHttpServer {
   // The request line and header lines of every request so far, each request
   // followed by an empty line.
   std::string RequestLog() const;
+  // Connections the proxy has accepted.
+  int ProxyConnections() const;
 
  private:
   TempDir state_;
   pid_t pid_ = -1;
+  pid_t proxyPid_ = -1;
   int port_ = 0;
   bool tls_ = false;
 };

@@ -1,18 +1,13 @@
 #include "controls/bitmap.h"
 
 bool CBitmap::LoadBitmap(int id, const BitmapSource& source) {
-  QImage loaded = source(id);
-  if (loaded.isNull()) return false;
-  image_ = loaded.convertToFormat(QImage::Format_RGB32);
+  PixelImage loaded = source(id);
+  if (loaded.IsNull()) return false;
+  image_ = std::move(loaded);
   return true;
 }
 
-void CBitmap::CreateCompatibleBitmap(const CDC*, int width, int height) {
-  image_ = QImage(width, height, QImage::Format_RGB32);
-  image_.fill(Qt::black);
-}
+void CBitmap::CreateCompatibleBitmap(const CDC*, int width, int height) { image_ = PixelImage(width, height); }
 
 // The one-pixel bitmap a new memory context holds before anything is selected.
-CBitmap::CBitmap(StockTag) : CGdiObject(Kind::Stock), image_(1, 1, QImage::Format_RGB32) {
-  image_.fill(Qt::black);
-}
+CBitmap::CBitmap(StockTag) : CGdiObject(Kind::Stock), image_(1, 1) {}

@@ -1,15 +1,15 @@
 // A bitmap: the surface of a memory drawing context.
 #pragma once
 
-#include <QImage>
 #include <functional>
 
 #include "controls/gdi_object.h"
+#include "controls/pixel_image.h"
 
 class CDC;
 
-// Finds a bitmap by resource number; a null image when there is none.
-using BitmapSource = std::function<QImage(int id)>;
+// Finds a bitmap by resource number; an empty picture when there is none.
+using BitmapSource = std::function<PixelImage(int id)>;
 
 class CBitmap : public CGdiObject {
  public:
@@ -20,13 +20,13 @@ class CBitmap : public CGdiObject {
   // Black, as wide and high as asked.
   void CreateCompatibleBitmap(const CDC* dc, int width, int height);
 
-  QImage& image() { return image_; }
-  const QImage& image() const { return image_; }
+  PixelImage& image() { return image_; }
+  const PixelImage& image() const { return image_; }
 
  private:
   friend class CDC;
   struct StockTag {};
   explicit CBitmap(StockTag);
 
-  QImage image_;
+  PixelImage image_;
 };

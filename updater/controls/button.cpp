@@ -1,13 +1,10 @@
 #include "controls/button.h"
 
-#include "controls/button_window.h"
+#include "controls/window_backend.h"
 #include "resources/dialog_template.h"
 
-QWidget* CButton::MakeWindow(QWidget* parent) {
-  auto* window = new ButtonWindow(*this, parent);
-  window->setDefault((GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-  window->setFocusPolicy((GetStyle() & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::NoFocus);
-  return window;
+std::unique_ptr<PlatformWindow> CButton::MakeWindow(PlatformWindow* parent) {
+  return backend::MakeButtonWindow(*parent, *this, GetStyle());
 }
 
 void CButton::OnMouseMove() {}
@@ -15,5 +12,21 @@ void CButton::OnMouseMove() {}
 void CButton::OnMouseLeave() {}
 
 void CButton::TrackMouseLeave() {
-  if (auto* window = static_cast<ButtonWindow*>(GetSafeHwnd())) window->TrackLeave();
+  if (PlatformWindow* window = GetSafeHwnd()) window->TrackMouseLeave();
 }
+
+void CButton::PaintRequested(Canvas& canvas, unsigned itemState) {
+  CDC dc(canvas, GetFont());
+  DRAWITEMSTRUCT item{GetDlgCtrlID(), itemState, &dc, GetClientRect()};
+  DrawItem(&item);
+}
+
+bool CButton::DrawsItself() const { return (GetStyle() & BS_TYPEMASK) == BS_OWNERDRAW; }
+
+void CButton::Clicked() {
+  if (CWnd* parent = GetParent()) parent->OnCommand(GetDlgCtrlID());
+}
+
+void CButton::MouseMoved() { OnMouseMove(); }
+
+void CButton::MouseLeft() { OnMouseLeave(); }

@@ -16,11 +16,15 @@ class CButton : public CWnd {
   virtual void DrawItem(DRAWITEMSTRUCT* item) = 0;
 
  protected:
-  friend class ButtonWindow;
-
-  QWidget* MakeWindow(QWidget* parent) override;
+  std::unique_ptr<PlatformWindow> MakeWindow(PlatformWindow* parent) override;
   virtual void OnMouseMove();
   virtual void OnMouseLeave();
   // OnMouseLeave runs once, the next time the pointer leaves the window.
   void TrackMouseLeave();
+
+  void PaintRequested(Canvas& canvas, unsigned itemState) override;
+  bool DrawsItself() const override;
+  void Clicked() override;
+  void MouseMoved() override;
+  void MouseLeft() override;
 };

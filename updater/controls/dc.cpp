@@ -1,19 +1,14 @@
 #include "controls/dc.h"
 
-#include <QFontMetrics>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
+#include "controls/window_backend.h"
+
 namespace {
-
-QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
-QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
-
-QString ToQString(const std::wstring& text) { return QString::fromStdWString(text); }
 
 // Pixels of the top-left quarter of an ellipse `w` x `h` drawn with a
 // one-pixel pen inside its box, as offsets from the box's corner. Sampling by
@@ -37,8 +32,13 @@ std::vector<POINT> QuarterArc(int w, int h) {
 
 CDC::CDC() : state_{&CPen::Stock(), &CBrush::StockWhite(), RGB(0, 0, 0), RGB(255, 255, 255), OPAQUE, {}, {0, 0}} {}
 
-CDC::CDC(QPaintDevice* device, const QFont& font) : CDC() {
-  device_ = device;
+CDC::CDC(Canvas& canvas, const FontSpec& font) : CDC() {
+  canvas_ = &canvas;
+  font_ = font;
+}
+
+CDC::CDC(PixelImage* picture, const FontSpec& font) : CDC() {
+  picture_ = picture;
   font_ = font;
 }
 
@@ -46,7 +46,8 @@ CDC::~CDC() = default;
 
 bool CDC::CreateCompatibleDC(const CDC* dc) {
   bitmap_ = &stockBitmap_;
-  device_ = nullptr;
+  canvas_ = nullptr;
+  picture_ = nullptr;
   if (dc != nullptr) font_ = dc->font_;
   return true;
 }
@@ -81,19 +82,22 @@ bool CDC::RestoreDC(int savedDC) {
   return true;
 }
 
-QPaintDevice* CDC::Surface() const { return bitmap_ != nullptr ? &bitmap_->image() : device_; }
+bool CDC::HasTarget() const { return canvas_ != nullptr || picture_ != nullptr || bitmap_ != nullptr; }
 
-void CDC::BeginPaint(QPainter& painter) const {
-  painter.begin(Surface());
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  if (state_.clip) painter.setClipRect(ToQRect(*state_.clip));
+void CDC::Draw(const std::function<void(Canvas&)>& draw) {
+  if (canvas_ != nullptr) {
+    draw(*canvas_);
+    return;
+  }
+  PixelImage* picture = bitmap_ != nullptr ? &bitmap_->image() : picture_;
+  if (picture == nullptr || picture->IsNull()) return;
+  std::unique_ptr<Canvas> canvas = backend::MakeImageCanvas(*picture);
+  draw(*canvas);
 }
 
 void CDC::PlotRuns(const std::vector<RECT>& runs, COLORREF color) {
-  if (runs.empty() || Surface() == nullptr) return;
-  QPainter painter;
-  BeginPaint(painter);
-  for (const RECT& r : runs) painter.fillRect(ToQRect(r), ToQColor(color));
+  if (runs.empty()) return;
+  Draw([&](Canvas& canvas) { canvas.Fill(runs, color, state_.clip); });
 }
 
 void CDC::FillSolidRect(const RECT& rect, COLORREF color) {
@@ -168,34 +172,33 @@ void CDC::RoundRect(const RECT& rect, POINT ellipse) {
 }
 
 bool CDC::BitBlt(int x, int y, int width, int height, const CDC* source, int xSrc, int ySrc, std::uint32_t rop) {
-  if (rop != SRCCOPY || source == nullptr || source->bitmap_ == nullptr || Surface() == nullptr) return false;
+  if (rop != SRCCOPY || source == nullptr || source->bitmap_ == nullptr || !HasTarget()) return false;
   // Only the part of the source inside its bitmap is copied.
-  QRect from = QRect(xSrc, ySrc, width, height).intersected(source->bitmap_->image().rect());
-  if (from.isEmpty()) return true;
-  QPainter painter;
-  BeginPaint(painter);
-  painter.drawImage(QPoint(x + from.x() - xSrc, y + from.y() - ySrc), source->bitmap_->image(), from);
+  const PixelImage& image = source->bitmap_->image();
+  RECT from{std::max(xSrc, 0), std::max(ySrc, 0), std::min(xSrc + width, image.width()),
+            std::min(ySrc + height, image.height())};
+  if (from.right <= from.left || from.bottom <= from.top) return true;
+  POINT at{x + from.left - xSrc, y + from.top - ySrc};
+  Draw([&](Canvas& canvas) { canvas.Copy(at, image, from, state_.clip); });
   return true;
 }
 
 bool CDC::StretchBlt(int x, int y, int width, int height, const CDC* source, int xSrc, int ySrc, int srcWidth,
                      int srcHeight, std::uint32_t rop) {
-  if (rop != SRCCOPY || source == nullptr || source->bitmap_ == nullptr || Surface() == nullptr) return false;
+  if (rop != SRCCOPY || source == nullptr || source->bitmap_ == nullptr || !HasTarget()) return false;
   if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return false;
-  const QImage& from = source->bitmap_->image();
-  if (from.isNull()) return false;
-  QImage stretched(width, height, QImage::Format_RGB32);
-  stretched.fill(Qt::black);
+  const PixelImage& from = source->bitmap_->image();
+  if (from.IsNull()) return false;
+  PixelImage stretched(width, height);
+  if (stretched.IsNull()) return true;
   for (int ty = 0; ty < height; ++ty) {
     int sy = ySrc + static_cast<int>((2LL * ty + 1) * srcHeight / (2LL * height));
     for (int tx = 0; tx < width; ++tx) {
       int sx = xSrc + static_cast<int>((2LL * tx + 1) * srcWidth / (2LL * width));
-      if (from.valid(sx, sy)) stretched.setPixel(tx, ty, from.pixel(sx, sy));
+      if (from.Contains(sx, sy)) stretched.Set(tx, ty, from.At(sx, sy));
     }
   }
-  QPainter painter;
-  BeginPaint(painter);
-  painter.drawImage(QPoint(x, y), stretched);
+  Draw([&](Canvas& canvas) { canvas.Copy({x, y}, stretched, {0, 0, width, height}, state_.clip); });
   return true;
 }
 
@@ -205,35 +208,22 @@ COLORREF CDC::SetBkColor(COLORREF color) { return std::exchange(state_.bkColor, 
 
 int CDC::SetBkMode(int mode) { return std::exchange(state_.bkMode, mode); }
 
-SIZE CDC::GetTextExtent(const std::wstring& text) const {
-  QFontMetrics metrics(font_);
-  return {metrics.horizontalAdvance(ToQString(text)), metrics.height()};
-}
+SIZE CDC::GetTextExtent(const std::wstring& text) const { return backend::MeasureText(font_, text); }
 
 void CDC::TextOut(int x, int y, const std::wstring& text) {
-  if (Surface() == nullptr || text.empty()) return;
+  if (!HasTarget() || text.empty()) return;
   SIZE extent = GetTextExtent(text);
   if (state_.bkMode == OPAQUE) FillSolidRect({x, y, x + extent.cx, y + extent.cy}, state_.bkColor);
-  QPainter painter;
-  BeginPaint(painter);
-  painter.setFont(font_);
-  painter.setPen(ToQColor(state_.textColor));
-  painter.drawText(QPoint(x, y + QFontMetrics(font_).ascent()), ToQString(text));
+  Draw([&](Canvas& canvas) {
+    canvas.TextLine({x, y}, text, TextPaint{font_, state_.textColor, std::nullopt}, state_.clip);
+  });
 }
 
 void CDC::DrawText(const std::wstring& text, const RECT& rect, unsigned format) {
-  if (Surface() == nullptr) return;
-  QPainter painter;
-  BeginPaint(painter);
-  painter.setClipRect(ToQRect(rect), state_.clip ? Qt::IntersectClip : Qt::ReplaceClip);
-  painter.setFont(font_);
-  painter.setPen(ToQColor(state_.textColor));
-  if (state_.bkMode == OPAQUE) {
-    painter.setBackgroundMode(Qt::OpaqueMode);
-    painter.setBackground(ToQColor(state_.bkColor));
-  }
-  int flags = Qt::AlignLeft | Qt::AlignTop;
-  if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
-  if (format & DT_EXPANDTABS) flags |= Qt::TextExpandTabs;
-  painter.drawText(ToQRect(rect), flags, ToQString(text));
+  if (!HasTarget()) return;
+  std::optional<COLORREF> background;
+  if (state_.bkMode == OPAQUE) background = state_.bkColor;
+  Draw([&](Canvas& canvas) {
+    canvas.TextBox(rect, text, format, TextPaint{font_, state_.textColor, background}, state_.clip);
+  });
 }

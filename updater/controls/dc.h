@@ -1,23 +1,22 @@
 // A drawing context with the pixel rules of the original platform: one-pixel
 // lines stop before their end point, rectangles exclude their right and bottom
 // edges, bitmaps are copied pixel for pixel, nothing is antialiased but text.
-// A context draws on a paint device (a window while it paints, or an image),
-// or, made compatible with another, on the bitmap selected into it.
+// A context draws on a window's canvas while it paints, on a picture, or,
+// made compatible with another, on the bitmap selected into it.
 #pragma once
 
-#include <QFont>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "controls/bitmap.h"
 #include "controls/brush.h"
+#include "controls/canvas.h"
+#include "controls/font_spec.h"
 #include "controls/gdi_types.h"
 #include "controls/pen.h"
 #include "controls/rgn.h"
-
-class QPainter;
-class QPaintDevice;
 
 inline constexpr int NULL_BRUSH = 5;
 
@@ -25,7 +24,9 @@ class CDC {
  public:
   // A memory context needs CreateCompatibleDC before it draws.
   CDC();
-  CDC(QPaintDevice* device, const QFont& font);
+  CDC(Canvas& canvas, const FontSpec& font);
+  // Null draws nothing but still measures text.
+  CDC(PixelImage* picture, const FontSpec& font);
   CDC(const CDC&) = delete;
   CDC& operator=(const CDC&) = delete;
   virtual ~CDC();
@@ -63,7 +64,7 @@ class CDC {
   COLORREF SetBkColor(COLORREF color);
   COLORREF GetBkColor() const { return state_.bkColor; }
   int SetBkMode(int mode);
-  const QFont& GetFont() const { return font_; }
+  const FontSpec& GetFont() const { return font_; }
 
   SIZE GetTextExtent(const std::wstring& text) const;
   // (x, y) is the top left of the text's cell.
@@ -83,14 +84,16 @@ class CDC {
     POINT position;
   };
 
-  QPaintDevice* Surface() const;
-  void BeginPaint(QPainter& painter) const;
+  bool HasTarget() const;
+  // Runs `draw` on what the context draws on, if anything.
+  void Draw(const std::function<void(Canvas&)>& draw);
   void PlotRuns(const std::vector<RECT>& runs, COLORREF color);
 
-  QPaintDevice* device_ = nullptr;
+  Canvas* canvas_ = nullptr;
+  PixelImage* picture_ = nullptr;
   CBitmap stockBitmap_{CBitmap::StockTag{}};
   CBitmap* bitmap_ = nullptr;
-  QFont font_;
+  FontSpec font_;
   State state_;
   std::vector<State> saved_;
 };

@@ -32,8 +32,8 @@ TEST_F(DCTest, LinesStopBeforeTheirEndPoint) {
       {{1, 1}, {1, 1}, {".....", ".....", ".....", "....."}},
   };
   for (const Case& c : cases) {
-    QImage image = Filled(5, 4, kWhite);
-    CDC dc(&image, QFont());
+    PixelImage image = Filled(5, 4, kWhite);
+    CDC dc(&image, FontSpec{});
     CPen pen(PS_SOLID, 0, kInk);
     dc.SelectObject(&pen);
     dc.MoveTo(c.from.x, c.from.y);
@@ -43,8 +43,8 @@ TEST_F(DCTest, LinesStopBeforeTheirEndPoint) {
 }
 
 TEST_F(DCTest, LineToContinuesFromTheLastPointAndNullPenDrawsNothing) {
-  QImage image = Filled(4, 3, kWhite);
-  CDC dc(&image, QFont());
+  PixelImage image = Filled(4, 3, kWhite);
+  CDC dc(&image, FontSpec{});
   CPen pen(PS_SOLID, 0, kInk);
   CPen none(PS_NULL, 0, kInk);
   dc.SelectObject(&pen);
@@ -68,8 +68,8 @@ TEST_F(DCTest, RoundRectOutlineExcludesRightAndBottomAndCutsCorners) {
       ".########...",  //
       "............",
   };
-  QImage image = Filled(12, 9, kWhite);
-  CDC dc(&image, QFont());
+  PixelImage image = Filled(12, 9, kWhite);
+  CDC dc(&image, FontSpec{});
   CPen pen(PS_SOLID, 0, kInk);
   CBrush hollow(LOGBRUSH{BS_NULL, 0});
   dc.SelectObject(&pen);
@@ -90,8 +90,8 @@ TEST_F(DCTest, RoundRectOutlineExcludesRightAndBottomAndCutsCorners) {
 }
 
 TEST_F(DCTest, FillSolidRectIsExclusiveAndIgnoresEmptyRectangles) {
-  QImage image = Filled(4, 3, kWhite);
-  CDC dc(&image, QFont());
+  PixelImage image = Filled(4, 3, kWhite);
+  CDC dc(&image, FontSpec{});
   dc.FillSolidRect({1, 0, 3, 2}, kInk);
   dc.FillSolidRect({3, 0, 2, 3}, RGB(0, 0, 0));  // right left of left
   dc.FillSolidRect({0, 2, 4, 2}, RGB(0, 0, 0));  // no rows
@@ -104,11 +104,11 @@ TEST_F(DCTest, BitBltCopiesPixelForPixelOnlyWhatTheSourceHas) {
   source.CreateCompatibleDC(nullptr);
   CBitmap bitmap;
   bitmap.image() = Filled(2, 2, kInk);
-  bitmap.image().setPixel(1, 1, qRgb(9, 9, 9));
+  bitmap.image().Set(1, 1, RGB(9, 9, 9));
   source.SelectObject(&bitmap);
 
-  QImage image = Filled(5, 4, kWhite);
-  CDC dc(&image, QFont());
+  PixelImage image = Filled(5, 4, kWhite);
+  CDC dc(&image, FontSpec{});
   ASSERT_TRUE(dc.BitBlt(1, 1, 2, 3, &source, 0, 0, SRCCOPY));  // one row more than the bitmap
   EXPECT_EQ(Mask(image, kInk), (std::vector<std::string>{".....", ".##..", ".#...", "....."}));
   EXPECT_EQ(At(image, 2, 2), RGB(9, 9, 9));
@@ -119,12 +119,12 @@ TEST_F(DCTest, StretchBltTakesTheNearestSourcePixelOfEachTargetCentre) {
   CDC source;
   source.CreateCompatibleDC(nullptr);
   CBitmap bitmap;
-  bitmap.image() = QImage(1, 4, QImage::Format_RGB32);
-  for (int y = 0; y < 4; ++y) bitmap.image().setPixel(0, y, qRgb(10 * y, 10 * y, 10 * y));
+  bitmap.image() = PixelImage(1, 4);
+  for (int y = 0; y < 4; ++y) bitmap.image().Set(0, y, RGB(10 * y, 10 * y, 10 * y));
   source.SelectObject(&bitmap);
 
-  QImage image = Filled(2, 3, kWhite);
-  CDC dc(&image, QFont());
+  PixelImage image = Filled(2, 3, kWhite);
+  CDC dc(&image, FontSpec{});
   ASSERT_TRUE(dc.StretchBlt(0, 0, 2, 3, &source, 0, 0, 1, 4, SRCCOPY));
   // Centres 0.5, 1.5, 2.5 of 3 rows fall on source rows 0, 2, 3 of 4; both columns repeat column 0.
   for (int x = 0; x < 2; ++x) {
@@ -135,8 +135,8 @@ TEST_F(DCTest, StretchBltTakesTheNearestSourcePixelOfEachTargetCentre) {
 }
 
 TEST_F(DCTest, RestoreDCBringsBackPenColoursAndClip) {
-  QImage image = Filled(4, 1, kWhite);
-  CDC dc(&image, QFont());
+  PixelImage image = Filled(4, 1, kWhite);
+  CDC dc(&image, FontSpec{});
   CPen pen(PS_SOLID, 0, kInk);
   CPen other(PS_SOLID, 0, RGB(0, 0, 0));
   dc.SelectObject(&pen);
@@ -157,8 +157,8 @@ TEST_F(DCTest, RestoreDCBringsBackPenColoursAndClip) {
 
 TEST_F(DCTest, OpaqueTextFillsItsCellTransparentTextDoesNot) {
   for (int mode : {OPAQUE, TRANSPARENT}) {
-    QImage image = Filled(60, 30, kWhite);
-    CDC dc(&image, QFont());
+    PixelImage image = Filled(60, 30, kWhite);
+    CDC dc(&image, FontSpec{});
     dc.SetBkColor(kInk);
     dc.SetBkMode(mode);
     SIZE extent = dc.GetTextExtent(L"确定");

@@ -23,8 +23,6 @@ class CDialog : public CWnd {
   void OnCommand(int id) override;
 
  protected:
-  friend class DialogWindow;
-
   // Binds the controls (DoDataExchange); true puts the focus on the first control that takes it.
   virtual bool OnInitDialog();
   virtual void DoDataExchange();
@@ -38,11 +36,14 @@ class CDialog : public CWnd {
   // Makes the window of template control `id` for `control`; unbound template controls have no window.
   void DDX_Control(int id, CWnd& control);
 
-  QWidget* MakeWindow(QWidget* parent) override;
+  std::unique_ptr<PlatformWindow> MakeWindow(PlatformWindow* parent) override;
+  void PaintRequested(Canvas& canvas, unsigned itemState) override;
+  // Like the original platform, Esc and closing send IDCANCEL, and the dialog
+  // decides whether its loop ends.
+  void CancelRequested() override;
+  void ShowRequested() override;
 
  private:
-  void PaintWindow(CDC& dc);
-
   int templateId_;
   const DialogTemplate* template_ = nullptr;
 };

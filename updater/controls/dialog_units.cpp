@@ -1,7 +1,5 @@
 #include "controls/dialog_units.h"
 
-#include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -21,12 +19,9 @@ RECT MapDialogRect(const DialogBaseUnits& units, int x, int y, int cx, int cy) {
   return {left, top, left + MulDiv(cx, units.cx, 4), top + MulDiv(cy, units.cy, 8)};
 }
 
-QFont DialogFont(const DialogTemplate& dialog) {
-  QFont font;
-  font.setFamilies({QString::fromWCharArray(dialog.fontFace.data(), static_cast<qsizetype>(dialog.fontFace.size())),
-                    QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
-                    QStringLiteral("Noto Sans CJK SC")});
-  font.setPixelSize(MulDiv(dialog.pointSize, 96, 72));
-  font.setWeight(static_cast<QFont::Weight>(dialog.weight));
-  return font;
+FontSpec DialogFont(const DialogTemplate& dialog) {
+  return FontSpec{{std::wstring(dialog.fontFace), L"SimSun", L"WenQuanYi Micro Hei", L"Noto Sans CJK SC"},
+                  MulDiv(dialog.pointSize, 96, 72),
+                  dialog.weight,
+                  true};
 }

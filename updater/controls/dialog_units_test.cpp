@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QFontMetrics>
 #include <climits>
 
-#include "qt_test_app.h"
 #include "resources/resource.h"
 
 namespace {
@@ -40,16 +38,14 @@ TEST(DialogUnits, TemplatesMapToTheirPixelSizes) {
   EXPECT_EQ(FindDialogTemplate(149), nullptr);
 }
 
-TEST(DialogUnits, TemplateFontHasAFaceForChineseText) {
-  testsupport::TestApplication();
+TEST(DialogUnits, TemplateFontIsSongTiAtNinetySixPixelsPerInch) {
   const DialogTemplate* message = FindDialogTemplate(IDD_MSG_DIALOG);
   ASSERT_NE(message, nullptr);
-  QFont font = DialogFont(*message);
-  EXPECT_EQ(font.pixelSize(), 12);  // 9 points at 96 pixels per inch
-  EXPECT_EQ(font.families().front(), QString::fromStdWString(L"宋体"));
-  QFontMetrics metrics(font);
-  EXPECT_TRUE(metrics.inFontUcs4(U'确'));
-  EXPECT_TRUE(metrics.inFontUcs4(U'定'));
+  FontSpec font = DialogFont(*message);
+  EXPECT_EQ(font.pixelSize, 12);  // 9 points at 96 pixels per inch
+  EXPECT_EQ(font.weight, 400);
+  ASSERT_FALSE(font.faces.empty());
+  EXPECT_EQ(font.faces.front(), L"宋体");
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ class CMemDCTest : public ::testing::Test {
 };
 
 TEST_F(CMemDCTest, PictureReachesTheTargetOnlyWhenTheSurfaceCloses) {
-  QImage image = Filled(60, 30, kTargetColour);
-  CDC target(&image, QFont());
+  PixelImage image = Filled(60, 30, kTargetColour);
+  CDC target(&image, FontSpec{});
   int objects = CGdiObject::LiveCount();
   {
     quillon::CMemDC surface(&target, {0, 0, 50, 21});
@@ -36,8 +36,8 @@ TEST_F(CMemDCTest, PictureReachesTheTargetOnlyWhenTheSurfaceCloses) {
 }
 
 TEST_F(CMemDCTest, UntouchedSurfaceCopiesItsInitialBlack) {
-  QImage image = Filled(10, 10, kTargetColour);
-  CDC target(&image, QFont());
+  PixelImage image = Filled(10, 10, kTargetColour);
+  CDC target(&image, FontSpec{});
   { quillon::CMemDC surface(&target, {0, 0, 4, 3}); }
   EXPECT_EQ(At(image, 3, 2), RGB(0, 0, 0));
   EXPECT_EQ(At(image, 4, 2), kTargetColour);
@@ -45,8 +45,8 @@ TEST_F(CMemDCTest, UntouchedSurfaceCopiesItsInitialBlack) {
 }
 
 TEST_F(CMemDCTest, TargetClipStillApplies) {
-  QImage image = Filled(10, 10, kTargetColour);
-  CDC target(&image, QFont());
+  PixelImage image = Filled(10, 10, kTargetColour);
+  CDC target(&image, FontSpec{});
   CRgn clip({0, 0, 2, 2});
   target.SelectClipRgn(&clip);
   {

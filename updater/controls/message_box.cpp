@@ -1,19 +1,13 @@
 #include "controls/message_box.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <utility>
+
+#include "controls/window_backend.h"
 
 namespace {
 
-void ShowMessageBox(const std::wstring& text) {
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), QString::fromStdWString(text),
-                  QMessageBox::Ok);
-  box.exec();
-}
-
 MessageBoxHandler& Handler() {
-  static MessageBoxHandler handler = ShowMessageBox;
+  static MessageBoxHandler handler = backend::ShowMessageBox;
   return handler;
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "controls/msg_dlg.h"
+#include "controls/qt/test_grab.h"
 #include "controls/test_pixels.h"
 #include "qt_test_app.h"
 #include "resources/resource.h"
@@ -88,13 +89,14 @@ TEST(CMsgDlgOnScreen, PromptShowsChineseTextFramesAndSkin) {
 
   ASSERT_EQ(placed.size(), QSize(318, 138));
   int left = placed.x(), top = placed.y();
-  EXPECT_EQ(At(shot, left, top), kSkinFrame);
-  EXPECT_EQ(At(shot, left + 317, top + 137), kSkinFrame);
-  EXPECT_EQ(At(shot, left + 5, top + 60), kSkinFrame);
-  EXPECT_EQ(At(shot, left + 2, top + 2), kSkinBackground);
+  PixelImage screen = testpixels::FromQImage(shot);
+  EXPECT_EQ(At(screen, left, top), kSkinFrame);
+  EXPECT_EQ(At(screen, left + 317, top + 137), kSkinFrame);
+  EXPECT_EQ(At(screen, left + 5, top + 60), kSkinFrame);
+  EXPECT_EQ(At(screen, left + 2, top + 2), kSkinBackground);
   // Top row of the "确定" skin, its middle part, and a white row under it.
-  EXPECT_EQ(At(shot, left + 97, top + 106), RGB(182, 182, 182));
-  EXPECT_EQ(At(shot, left + 97, top + 107), RGB(255, 255, 255));
+  EXPECT_EQ(At(screen, left + 97, top + 106), RGB(182, 182, 182));
+  EXPECT_EQ(At(screen, left + 97, top + 107), RGB(255, 255, 255));
 }
 
 }  // namespace

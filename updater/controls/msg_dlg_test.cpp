@@ -7,13 +7,17 @@
 #include <QTimer>
 #include <functional>
 
+#include "controls/qt/qt_window.h"
+#include "controls/qt/test_grab.h"
 #include "controls/test_pixels.h"
 #include "qt_test_app.h"
 #include "resources/resource.h"
 
 namespace {
 
+using qtbackend::WidgetOf;
 using testpixels::At;
+using testpixels::Grab;
 
 const std::wstring kPrompt = L"升级服务将关闭下列程序：\n\n  \"Lumora lumora(x32).exe\"";
 
@@ -49,8 +53,9 @@ TEST_F(CMsgDlgTest, FramesAndInnerBoxFollowTheClientArea) {
   CMsgDlg dialog;
   dialog.SetMessage(L"提示", kPrompt, 1);
   ASSERT_TRUE(dialog.Create());
-  QImage image = dialog.GetSafeHwnd()->grab().toImage();
-  ASSERT_EQ(image.size(), QSize(318, 138));
+  PixelImage image = Grab(WidgetOf(dialog.GetSafeHwnd()));
+  ASSERT_EQ(image.width(), 318);
+  ASSERT_EQ(image.height(), 138);
 
   auto frame = [&](int x, int y) { return At(image, x, y) == kSkinFrame; };
   for (int x = 0; x < 318; ++x) {
@@ -77,7 +82,7 @@ TEST_F(CMsgDlgTest, ControlsSitWhereTheTemplatePutsThem) {
     CMsgDlg dialog;
     dialog.SetMessage(L"提示", kPrompt, showCancel);
     ASSERT_TRUE(dialog.Create());
-    QWidget* window = dialog.GetSafeHwnd();
+    QWidget* window = WidgetOf(dialog.GetSafeHwnd());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QWidget* ok = window->childAt(kOkCentre);
@@ -97,11 +102,14 @@ TEST_F(CMsgDlgTest, ControlsSitWhereTheTemplatePutsThem) {
       EXPECT_EQ(cancel, nullptr);
     }
     // Static texts are painted on the dialog's grey, with dark text.
-    QImage picture = body->grab().toImage();
+    PixelImage picture = Grab(body);
     EXPECT_EQ(At(picture, 0, 0), kSkinBackground);
     bool ink = false;
     for (int y = 0; y < picture.height(); ++y) {
-      for (int x = 0; x < picture.width(); ++x) ink = ink || qGray(picture.pixel(x, y)) < 100;
+      for (int x = 0; x < picture.width(); ++x) {
+        COLORREF c = At(picture, x, y);
+        ink = ink || qGray(GetRValue(c), GetGValue(c), GetBValue(c)) < 100;
+      }
     }
     EXPECT_TRUE(ink);
   }
@@ -114,9 +122,9 @@ TEST_F(CMsgDlgTest, BackgroundBrushIsMadeOnce) {
     dialog.SetMessage(L"提示", kPrompt, 1);
     ASSERT_TRUE(dialog.Create());
     int created = CGdiObject::LiveCount();  // with the buttons' window shapes
-    dialog.GetSafeHwnd()->grab();
+    WidgetOf(dialog.GetSafeHwnd())->grab();
     EXPECT_EQ(CGdiObject::LiveCount(), created + 1);
-    for (int i = 0; i < 5; ++i) dialog.GetSafeHwnd()->grab();
+    for (int i = 0; i < 5; ++i) WidgetOf(dialog.GetSafeHwnd())->grab();
     EXPECT_EQ(CGdiObject::LiveCount(), created + 1);
   }
   EXPECT_EQ(CGdiObject::LiveCount(), objects);

@@ -2,10 +2,10 @@
 
 #include "controls/mem_dc.h"
 #include "controls/message_box.h"
+#include "controls/resource_bitmap.h"
 #include "log/wide_format.h"
 #include "resources/dialog_template.h"
 #include "resources/resource.h"
-#include "resources/resource_bitmap.h"
 
 CMyButton::CMyButton() : bitmapSource_(LoadResourceBitmap) {}
 

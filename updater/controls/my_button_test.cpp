@@ -7,11 +7,13 @@
 #include <array>
 
 #include "controls/message_box.h"
+#include "controls/qt/qt_window.h"
 #include "controls/skin_dialog.h"
+#include "controls/resource_bitmap.h"
 #include "controls/test_pixels.h"
 #include "qt_test_app.h"
 #include "resources/resource.h"
-#include "resources/resource_bitmap.h"
+
 
 namespace {
 
@@ -25,29 +27,24 @@ constexpr COLORREF kUnpainted = RGB(255, 0, 255);
 // button: nearest neighbour, first and last rows kept.
 constexpr std::array<int, 21> kMiddleRows{0, 1, 3, 4, 5, 6, 8, 9, 10, 11, 13, 14, 15, 16, 17, 19, 20, 21, 22, 24, 25};
 
-QFont CrispFont() {
-  QFont font = QFont();
-  font.setPixelSize(12);
-  font.setStyleStrategy(QFont::NoAntialias);
-  return font;
-}
+FontSpec CrispFont() { return FontSpec{{}, 12, 0, false}; }
 
-QImage Draw(CMyButton& button, unsigned state, int width = 50, int height = 21) {
-  QImage image = Filled(width, height, kUnpainted);
+PixelImage Draw(CMyButton& button, unsigned state, int width = 50, int height = 21) {
+  PixelImage image = Filled(width, height, kUnpainted);
   CDC dc(&image, CrispFont());
   DRAWITEMSTRUCT item{IDOK, state, &dc, {0, 0, width, height}};
   button.DrawItem(&item);
   return image;
 }
 
-COLORREF Grey(const QImage& bitmap, int x, int y) { return At(bitmap, x, y); }
+COLORREF Grey(const PixelImage& bitmap, int x, int y) { return At(bitmap, x, y); }
 
 // Pixels that differ between two pictures, as their bounding box.
-QRect Difference(const QImage& a, const QImage& b, COLORREF* ink = nullptr) {
+QRect Difference(const PixelImage& a, const PixelImage& b, COLORREF* ink = nullptr) {
   QRect box;
   for (int y = 0; y < a.height(); ++y) {
     for (int x = 0; x < a.width(); ++x) {
-      if (a.pixel(x, y) == b.pixel(x, y)) continue;
+      if (At(a, x, y) == At(b, x, y)) continue;
       box |= QRect(x, y, 1, 1);
       if (ink) *ink = At(a, x, y);
     }
@@ -59,14 +56,14 @@ class CMyButtonTest : public ::testing::Test {
  protected:
   void SetUp() override { testsupport::TestApplication(); }
 
-  QImage left_ = LoadResourceBitmap(IDB_BUTTON_LEFT);
-  QImage middle_ = LoadResourceBitmap(IDB_BUTTON_MIDDLE);
-  QImage right_ = LoadResourceBitmap(IDB_BUTTON_RIGHT);
+  PixelImage left_ = LoadResourceBitmap(IDB_BUTTON_LEFT);
+  PixelImage middle_ = LoadResourceBitmap(IDB_BUTTON_MIDDLE);
+  PixelImage right_ = LoadResourceBitmap(IDB_BUTTON_RIGHT);
 };
 
 TEST_F(CMyButtonTest, NormalButtonIsComposedOfCapsAndStretchedMiddle) {
   CMyButton button;
-  QImage image = Draw(button, 0);
+  PixelImage image = Draw(button, 0);
   for (int y = 0; y < 21; ++y) {
     for (int x = 0; x < 50; ++x) {
       COLORREF expected = x < 2 ? Grey(left_, x, y) : x < 48 ? Grey(middle_, 0, kMiddleRows[y]) : Grey(right_, x - 48, y);
@@ -77,8 +74,8 @@ TEST_F(CMyButtonTest, NormalButtonIsComposedOfCapsAndStretchedMiddle) {
 
 TEST_F(CMyButtonTest, PressedButtonShiftsThePictureOnePixelOnWhite) {
   CMyButton button;
-  QImage normal = Draw(button, 0);
-  QImage pressed = Draw(button, ODS_SELECTED);
+  PixelImage normal = Draw(button, 0);
+  PixelImage pressed = Draw(button, ODS_SELECTED);
   for (int y = 0; y < 21; ++y) {
     for (int x = 0; x < 50; ++x) {
       COLORREF expected = x == 0 || y == 0 ? kWhite : At(normal, x - 1, y - 1);
@@ -89,7 +86,7 @@ TEST_F(CMyButtonTest, PressedButtonShiftsThePictureOnePixelOnWhite) {
 
 TEST_F(CMyButtonTest, TextIsCentredAndMovesWithThePress) {
   CMyButton button;
-  QImage skin = Draw(button, 0), skinPressed = Draw(button, ODS_SELECTED);
+  PixelImage skin = Draw(button, 0), skinPressed = Draw(button, ODS_SELECTED);
   button.SetWindowText(L"确定");
   COLORREF ink = kUnpainted;
   QRect text = Difference(Draw(button, 0), skin, &ink);
@@ -98,7 +95,7 @@ TEST_F(CMyButtonTest, TextIsCentredAndMovesWithThePress) {
   EXPECT_EQ(ink, RGB(0, 0, 0));
   EXPECT_EQ(textPressed, text.translated(1, 1));
 
-  CDC measure(nullptr, CrispFont());
+  CDC measure(static_cast<PixelImage*>(nullptr), CrispFont());
   SIZE extent = measure.GetTextExtent(L"确定");
   QRect cell(25 - extent.cx / 2, 10 - extent.cy / 2, extent.cx, extent.cy);
   EXPECT_TRUE(cell.contains(text)) << "cell " << cell.x() << "," << cell.y() << " text " << text.x() << ","
@@ -108,7 +105,7 @@ TEST_F(CMyButtonTest, TextIsCentredAndMovesWithThePress) {
   EXPECT_GT(text.right(), 25);
 
   // Replaced text shows at the next paint.
-  QImage confirm = Draw(button, 0);
+  PixelImage confirm = Draw(button, 0);
   button.SetWindowText(L"取消");
   EXPECT_NE(Draw(button, 0), confirm);
   button.SetWindowText(L"");
@@ -117,13 +114,13 @@ TEST_F(CMyButtonTest, TextIsCentredAndMovesWithThePress) {
 
 TEST_F(CMyButtonTest, DisabledButtonWritesLightGrey) {
   CMyButton button;
-  QImage skin = Draw(button, ODS_DISABLED);
+  PixelImage skin = Draw(button, ODS_DISABLED);
   button.SetWindowText(L"确定");
-  QImage image = Draw(button, ODS_DISABLED);
+  PixelImage image = Draw(button, ODS_DISABLED);
   int ink = 0;
   for (int y = 0; y < 21; ++y) {
     for (int x = 0; x < 50; ++x) {
-      if (image.pixel(x, y) == skin.pixel(x, y)) continue;
+      if (At(image, x, y) == At(skin, x, y)) continue;
       ++ink;
       EXPECT_EQ(At(image, x, y), kDisabledText) << "x " << x << " y " << y;
     }
@@ -135,8 +132,8 @@ TEST_F(CMyButtonTest, MissingLeftCapIsReportedAndPaintingGoesOn) {
   std::vector<std::wstring> shown;
   MessageBoxHandler previous = SetMessageBoxHandler([&](const std::wstring& text) { shown.push_back(text); });
   CMyButton button;
-  button.SetBitmapSource([](int id) { return id == IDB_BUTTON_LEFT ? QImage() : LoadResourceBitmap(id); });
-  QImage image = Draw(button, 0);
+  button.SetBitmapSource([](int id) { return id == IDB_BUTTON_LEFT ? PixelImage() : LoadResourceBitmap(id); });
+  PixelImage image = Draw(button, 0);
   SetMessageBoxHandler(previous);
 
   EXPECT_EQ(shown, std::vector<std::wstring>{L"Load Bitmap failed And errorID = 1814"});
@@ -180,14 +177,14 @@ class ButtonHost : public CSkinDialog {
 TEST_F(CMyButtonTest, BoundButtonKeepsItsPlaceAndSendsItsIdWhenClicked) {
   ButtonHost host;
   ASSERT_TRUE(host.Create());
-  QWidget* window = host.button.GetSafeHwnd();
+  QWidget* window = qtbackend::WidgetOf(host.button.GetSafeHwnd());
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->geometry(), QRect(60, 106, 75, 23));
   EXPECT_EQ(host.button.GetStyle() & BS_TYPEMASK, BS_OWNERDRAW);
   EXPECT_EQ(host.button.GetWindowText(), L"确定");
 
-  host.GetSafeHwnd()->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.GetSafeHwnd()));
+  qtbackend::WidgetOf(host.GetSafeHwnd())->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtbackend::WidgetOf(host.GetSafeHwnd())));
   QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(host.commands, std::vector<int>{IDOK});
 }
@@ -195,9 +192,9 @@ TEST_F(CMyButtonTest, BoundButtonKeepsItsPlaceAndSendsItsIdWhenClicked) {
 TEST_F(CMyButtonTest, LeavingTheButtonClearsTheHoverFlagAndRepaints) {
   ButtonHost host;
   ASSERT_TRUE(host.Create());
-  host.GetSafeHwnd()->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.GetSafeHwnd()));
-  QWidget* window = host.button.GetSafeHwnd();
+  qtbackend::WidgetOf(host.GetSafeHwnd())->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtbackend::WidgetOf(host.GetSafeHwnd())));
+  QWidget* window = qtbackend::WidgetOf(host.button.GetSafeHwnd());
   ASSERT_TRUE(QTest::qWaitFor([&] { return host.button.paints > 0; }, 5000));
 
   EXPECT_EQ(host.button.hoverFlag(), 0);

@@ -6,6 +6,8 @@
 #include <climits>
 
 #include "controls/dialog.h"
+#include "controls/qt/qt_window.h"
+#include "controls/qt/test_grab.h"
 #include "controls/test_pixels.h"
 #include "qt_test_app.h"
 #include "resources/resource.h"
@@ -14,10 +16,11 @@ namespace {
 
 using testpixels::At;
 using testpixels::Filled;
+using testpixels::Grab;
 
 // The bar a control `width` wide shows with its fill ending before `fillRight`
 // (2 or less: no fill); rows at and below `height` are not checked.
-void ExpectBar(const QImage& image, int width, int height, int fillRight) {
+void ExpectBar(const PixelImage& image, int width, int height, int fillRight) {
   ASSERT_EQ(image.width(), width);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -56,8 +59,8 @@ TEST_F(CMyProgressCtrlTest, BarMatchesPositionAndRange) {
     CMyProgressCtrl bar;
     bar.position = c.position;
     bar.range = c.range;
-    QImage image = Filled(c.width, c.height, RGB(255, 0, 255));
-    CDC dc(&image, QFont());
+    PixelImage image = Filled(c.width, c.height, RGB(255, 0, 255));
+    CDC dc(&image, FontSpec{});
     DRAWITEMSTRUCT item{IDC_PROGRESS, 0, &dc, {0, 0, c.width, c.height}};
     int objects = CGdiObject::LiveCount();
     bar.DrawItem(&item);
@@ -81,16 +84,16 @@ class ProgressHost : public CDialog {
 TEST_F(CMyProgressCtrlTest, OwnerWritesTheNumbersAndAsksForARepaint) {
   ProgressHost host;
   ASSERT_TRUE(host.Create());
-  QWidget* window = host.progress.GetSafeHwnd();
+  QWidget* window = qtbackend::WidgetOf(host.progress.GetSafeHwnd());
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->geometry(), QRect(24, 42, 263, 11));
   EXPECT_EQ(host.progress.GetStyle() & BS_TYPEMASK, BS_OWNERDRAW);
 
-  ExpectBar(window->grab().toImage(), 263, 11, 0);
+  ExpectBar(Grab(window), 263, 11, 0);
   host.progress.range = 100;
   host.progress.position = 50;
   host.progress.InvalidateRect(true);
-  ExpectBar(window->grab().toImage(), 263, 11, 131);
+  ExpectBar(Grab(window), 263, 11, 131);
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 #include "controls/static_text.h"
 
-#include "controls/static_window.h"
+#include "controls/window_backend.h"
 
-QWidget* CStatic::MakeWindow(QWidget* parent) { return new StaticWindow(*this, parent); }
+std::unique_ptr<PlatformWindow> CStatic::MakeWindow(PlatformWindow* parent) {
+  return backend::MakeStaticWindow(*parent, *this);
+}
+
+void CStatic::PaintRequested(Canvas& canvas, unsigned) {
+  CDC dc(canvas, GetFont());
+  OnPaint(dc);
+}
 
 void CStatic::OnPaint(CDC& dc) {
   const CBrush* brush = GetParent() != nullptr ? GetParent()->OnCtlColor(&dc, this, CTLCOLOR_STATIC)

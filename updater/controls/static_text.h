@@ -9,5 +9,6 @@ class CStatic : public CWnd {
   void OnPaint(CDC& dc);
 
  protected:
-  QWidget* MakeWindow(QWidget* parent) override;
+  std::unique_ptr<PlatformWindow> MakeWindow(PlatformWindow* parent) override;
+  void PaintRequested(Canvas& canvas, unsigned itemState) override;
 };

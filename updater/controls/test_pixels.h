@@ -1,27 +1,20 @@
 // Pixel helpers of the control tests.
 #pragma once
 
-#include <QImage>
 #include <string>
 #include <vector>
 
 #include "controls/gdi_types.h"
+#include "controls/pixel_image.h"
 
 namespace testpixels {
 
-inline COLORREF At(const QImage& image, int x, int y) {
-  QRgb p = image.pixel(x, y);
-  return RGB(qRed(p), qGreen(p), qBlue(p));
-}
+inline COLORREF At(const PixelImage& image, int x, int y) { return image.At(x, y); }
 
-inline QImage Filled(int width, int height, COLORREF color) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
-  return image;
-}
+inline PixelImage Filled(int width, int height, COLORREF color) { return PixelImage(width, height, color); }
 
 // One text row per image row: '#' where the pixel has `ink`, '.' elsewhere.
-inline std::vector<std::string> Mask(const QImage& image, COLORREF ink) {
+inline std::vector<std::string> Mask(const PixelImage& image, COLORREF ink) {
   std::vector<std::string> rows;
   for (int y = 0; y < image.height(); ++y) {
     std::string row;

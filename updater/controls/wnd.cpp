@@ -1,19 +1,25 @@
 #include "controls/wnd.h"
 
-#include <QRegion>
-
 #include <utility>
 
-CWnd::~CWnd() { delete window_.data(); }
+CWnd::CWnd() = default;
 
-void CWnd::Create(QWidget* parentWindow, CWnd* parent, int id, std::uint32_t style, std::wstring text) {
-  delete window_.data();
+CWnd::~CWnd() = default;
+
+PlatformWindow* CWnd::GetSafeHwnd() const { return window_ && window_->Exists() ? window_.get() : nullptr; }
+
+void CWnd::Create(PlatformWindow* parentWindow, CWnd* parent, int id, std::uint32_t style, std::wstring text,
+                  const FontSpec& font) {
+  window_.reset();
   parent_ = parent;
   id_ = id;
   style_ = style;
   text_ = std::move(text);
+  font_ = font;
   window_ = MakeWindow(parentWindow);
 }
+
+void CWnd::DestroyPlatformWindow() { window_.reset(); }
 
 void CWnd::SetWindowText(const std::wstring& text) {
   text_ = text;
@@ -21,54 +27,68 @@ void CWnd::SetWindowText(const std::wstring& text) {
 }
 
 void CWnd::ShowWindow(int command) {
-  if (window_) window_->setVisible(command != SW_HIDE);
+  if (PlatformWindow* window = GetSafeHwnd()) window->SetVisible(command != SW_HIDE);
 }
 
-bool CWnd::IsWindowVisible() const { return window_ && window_->isVisible(); }
+bool CWnd::IsWindowVisible() const {
+  PlatformWindow* window = GetSafeHwnd();
+  return window != nullptr && window->IsVisible();
+}
 
 void CWnd::EnableWindow(bool enable) {
-  if (window_) window_->setEnabled(enable);
+  if (PlatformWindow* window = GetSafeHwnd()) window->SetEnabled(enable);
 }
 
 void CWnd::InvalidateRect(bool) {
-  if (window_) window_->update();
+  if (PlatformWindow* window = GetSafeHwnd()) window->Invalidate();
 }
 
 RECT CWnd::GetClientRect() const {
-  if (!window_) return {0, 0, 0, 0};
-  return {0, 0, window_->width(), window_->height()};
+  PlatformWindow* window = GetSafeHwnd();
+  if (window == nullptr) return {0, 0, 0, 0};
+  SIZE size = window->ClientSize();
+  return {0, 0, size.cx, size.cy};
 }
 
 void CWnd::ModifyStyle(std::uint32_t remove, std::uint32_t add) { style_ = (style_ & ~remove) | add; }
 
 void CWnd::SetWindowRgn(const CRgn* region, bool redraw) {
-  if (!window_) return;
-  if (region == nullptr) {
-    window_->clearMask();
-  } else {
-    const RECT& r = region->rect();
-    window_->setMask(QRegion(r.left, r.top, r.right - r.left, r.bottom - r.top));
-  }
-  if (redraw) window_->update();
+  PlatformWindow* window = GetSafeHwnd();
+  if (window == nullptr) return;
+  window->SetShape(region != nullptr ? &region->rect() : nullptr);
+  if (redraw) window->Invalidate();
 }
 
 void CWnd::MoveWindow(const RECT& rect, bool repaint) {
-  if (!window_) return;
-  window_->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-  if (repaint) window_->update();
+  PlatformWindow* window = GetSafeHwnd();
+  if (window == nullptr) return;
+  window->Place(rect);
+  if (repaint) window->Invalidate();
 }
 
 void CWnd::ClientToScreen(RECT& rect) const {
-  if (!window_) return;
-  QPoint origin = window_->mapToGlobal(QPoint(0, 0));
-  rect = {rect.left + origin.x(), rect.top + origin.y(), rect.right + origin.x(), rect.bottom + origin.y()};
+  PlatformWindow* window = GetSafeHwnd();
+  if (window == nullptr) return;
+  POINT origin = window->ScreenOrigin();
+  rect = {rect.left + origin.x, rect.top + origin.y, rect.right + origin.x, rect.bottom + origin.y};
 }
 
 void CWnd::ScreenToClient(RECT& rect) const {
-  if (!window_) return;
-  QPoint origin = window_->mapToGlobal(QPoint(0, 0));
-  rect = {rect.left - origin.x(), rect.top - origin.y(), rect.right - origin.x(), rect.bottom - origin.y()};
+  PlatformWindow* window = GetSafeHwnd();
+  if (window == nullptr) return;
+  POINT origin = window->ScreenOrigin();
+  rect = {rect.left - origin.x, rect.top - origin.y, rect.right - origin.x, rect.bottom - origin.y};
 }
+
+void CWnd::SendMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
+  if (PlatformWindow* window = GetSafeHwnd()) window->Send(message, wParam, lParam);
+}
+
+void CWnd::PostMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
+  if (PlatformWindow* window = GetSafeHwnd()) window->Post(message, wParam, lParam);
+}
+
+void CWnd::WindowProc(unsigned, std::intptr_t, std::intptr_t) {}
 
 const CBrush* CWnd::OnCtlColor(CDC* dc, CWnd*, unsigned) {
   dc->SetTextColor(RGB(0, 0, 0));
@@ -79,3 +99,21 @@ const CBrush* CWnd::OnCtlColor(CDC* dc, CWnd*, unsigned) {
 void CWnd::OnCommand(int) {}
 
 void CWnd::PreSubclassWindow() {}
+
+void CWnd::PaintRequested(Canvas&, unsigned) {}
+
+bool CWnd::DrawsItself() const { return true; }
+
+void CWnd::Clicked() {}
+
+void CWnd::CancelRequested() {}
+
+void CWnd::ShowRequested() {}
+
+void CWnd::MouseMoved() {}
+
+void CWnd::MouseLeft() {}
+
+void CWnd::MessageArrived(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
+  WindowProc(message, wParam, lParam);
+}

@@ -1,11 +1,12 @@
 // Carrying out the update list: download, unpack and check, install, run, register.
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "archive/cnk_zip.h"
 #include "engine/update_engine.h"
 #include "log/log.h"
-#include "net/http_download.h"
+#include "net/download_batch.h"
 #include "net/url_parts.h"
 #include "platform/error_text.h"
 #include "platform/file.h"
@@ -35,6 +36,12 @@ std::wstring NameOf(const std::wstring& path) {
 // target (".acm.tmp") or the unpacked file ("").
 std::wstring WorkPath(const std::wstring& workFolder, const UpdateFileInfo& record, const wchar_t* suffix) {
   return workFolder + L"/" + record.subFolder + record.fileName + suffix;
+}
+
+// The package gets its name only once its whole body has arrived.
+void KeepPackage(const std::wstring& workFolder, const UpdateFileInfo& record) {
+  const std::wstring package = WorkPath(workFolder, record, L".acm");
+  platform::RenameFile(package + L".tmp", package);
 }
 
 std::wstring InstalledPath(const UpdateFileInfo& record) {
@@ -69,36 +76,63 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
 }
 
 bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
-  for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
-    LMU_LOG(L"begin to download file(%s)", r->fileName.c_str());
-    if (!DownloadPackage(*r)) {
-      LMU_LOG(L"file\uFF08%s\uFF09download failed!", r->fileName.c_str());
-      return false;
+  // Every record in list order, and a job for each whose package must be fetched.
+  std::vector<const UpdateFileInfo*> records;
+  std::vector<DownloadJob> jobs;
+  std::vector<std::size_t> recordOfJob;
+  for (const UpdateFileInfo* r = updateList.head; r; r = r->next) {
+    DownloadJob job;
+    if (PackageJob(*r, job)) {
+      jobs.push_back(std::move(job));
+      recordOfJob.push_back(records.size());
     }
-    SendUpdateMessage(window, WM_UPDATE_FILE_DONE);
-    LMU_LOG(L"file(%s) download success!", r->fileName.c_str());
+    records.push_back(r);
   }
+
+  // Transfers end in any order; the log and the window hear of them in list order.
+  std::size_t next = 0;
+  auto passUpTo = [&](std::size_t end) {
+    for (; next < end; ++next) {
+      LMU_LOG(L"begin to download file(%s)", records[next]->fileName.c_str());
+      SendUpdateMessage(window, WM_UPDATE_FILE_DONE);
+      LMU_LOG(L"file(%s) download success!", records[next]->fileName.c_str());
+    }
+  };
+  bool ok = true;
+  std::vector<DownloadResult> results =
+      CDownloadBatch(downloadOptions).Run(jobs, [&](std::size_t j, DownloadResult result) {
+        passUpTo(recordOfJob[j]);
+        const UpdateFileInfo& record = *records[next];
+        if (result == DOWNLOAD_OK) {
+          KeepPackage(workFolder, record);
+          passUpTo(next + 1);
+          return;
+        }
+        LMU_LOG(L"begin to download file(%s)", record.fileName.c_str());
+        LMU_LOG(L"file\uFF08%s\uFF09download failed! and ErrorID = %ld", record.fileName.c_str(),
+                static_cast<long>(result));
+        LMU_LOG(L"file\uFF08%s\uFF09download failed!", record.fileName.c_str());
+        ok = false;
+      });
+  if (!ok) {
+    // Packages that arrived whole behind the failure are kept for the next run.
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+      if (recordOfJob[j] > next && results[j] == DOWNLOAD_OK) KeepPackage(workFolder, *records[recordOfJob[j]]);
+    return false;
+  }
+  passUpTo(records.size());
   return true;
 }
 
-bool CUpdateEngine::DownloadPackage(const UpdateFileInfo& record) {
+bool CUpdateEngine::PackageJob(const UpdateFileInfo& record, DownloadJob& job) const {
   if (!record.subFolder.empty()) platform::CreateFolderChain(workFolder + L"/" + record.subFolder);
   const std::wstring package = WorkPath(workFolder, record, L".acm");
   // Fetched, or already unpacked, by an earlier run; nothing to fetch in the local form.
   if (platform::PathExists(package) || platform::PathExists(WorkPath(workFolder, record, L"")) || localManifest)
-    return true;
-  const std::wstring target = package + L".tmp";
-  CHttpDownload download;
-  DownloadResult result = download.Download(downloadRoot + L"/" + record.fileName + L".acm", target);
-  download.CloseHandles();
-  if (result != DOWNLOAD_OK) {
-    LMU_LOG(L"file\uFF08%s\uFF09download failed! and ErrorID = %ld", record.fileName.c_str(),
-            static_cast<long>(result));
-    LMU_LOG(L"cause: %s", download.FailureCause().c_str());
     return false;
-  }
-  // The package gets its name only once its whole body has arrived.
-  platform::RenameFile(target, package);
+  job.url = downloadRoot + L"/" + record.fileName + L".acm";
+  job.targetPath = package + L".tmp";
+  job.resumePath = package + L".tag";
   return true;
 }
 

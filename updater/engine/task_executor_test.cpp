@@ -121,6 +121,7 @@ TEST_F(TaskExecutorTest, AFailureStopsItsPhaseAtTheFailingFile) {
     t.AddFile("b.dll", "B");
     t.AddFile("c.dll", "C");
     c.spoil(t);
+    t.engine_.downloadOptions.transfers = 1;  // nothing is fetched behind a failure
     EXPECT_EQ(t.RunUpdate(), c.status);
     EXPECT_EQ(t.recorder_.messages, c.messages);
     EXPECT_EQ(t.Requested("c.dll.acm"), c.status != UPDATE_ERR_DOWNLOAD);
@@ -128,6 +129,45 @@ TEST_F(TaskExecutorTest, AFailureStopsItsPhaseAtTheFailingFile) {
     EXPECT_EQ(fs::exists(t.Work("lmUpdateEnd.txt")), c.status == UPDATE_ERR_COPY);
     EXPECT_FALSE(fs::exists(t.Work("b.dll.acm.tmp")));  // an error status leaves no file
   }
+}
+
+// Transfers run side by side, yet the window and the log hear of them in
+// list order, up to the first failure; a 404 is not asked again.
+TEST_F(TaskExecutorTest, ParallelDownloadsReportInListOrderUpToTheFirstFailure) {
+  for (int i = 0; i < 8; ++i) AddFile("f" + std::to_string(i) + ".dll", std::string(50000 + i, 'x'));
+  fs::rename(dir_.Path("www/f3.dll.acm"), dir_.Path("f3.dll.acm"));
+  EXPECT_EQ(RunUpdate(), UPDATE_ERR_DOWNLOAD);
+  EXPECT_EQ(recorder_.messages, (std::vector<unsigned>{D, F, F, F}));
+  std::string log = server_.RequestLog();
+  EXPECT_EQ(log.find("GET /files/f3.dll.acm "), log.rfind("GET /files/f3.dll.acm ")) << "retried: " << log;
+  // Packages that arrived whole keep their name for the next run; one cut
+  // off behind the failure never gets it.
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    std::string package = "f" + std::to_string(i) + ".dll.acm";
+    EXPECT_TRUE(i >= 3 || fs::exists(Work(package)));
+    if (fs::exists(Work(package))) {
+      EXPECT_EQ(ReadFile(Work(package)), ReadFile(dir_.Path("www/" + package)));
+    }
+  }
+  EXPECT_FALSE(fs::exists(Work("f3.dll.acm")));
+
+  // The next run fetches only what is missing.
+  fs::rename(dir_.Path("f3.dll.acm"), dir_.Path("www/f3.dll.acm"));
+  std::string before = server_.RequestLog();
+  recorder_.messages.clear();
+  engine_.updateList.Clear();
+  EXPECT_EQ(RunUpdate(), UPDATE_OK);
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Installed("f" + std::to_string(i) + ".dll"), std::string(50000 + i, 'x'));
+  }
+  std::string again = server_.RequestLog().substr(before.size());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(again.find("GET /files/f" + std::to_string(i) + ".dll.acm"), std::string::npos) << again;
+  EXPECT_NE(again.find("GET /files/f3.dll.acm"), std::string::npos);
+  EXPECT_EQ(recorder_.messages, (std::vector<unsigned>{D, F, F, F, F, F, F, F, F, U, F, F, F, F, F, F, F, F, C,
+                                                        F, F, F, F, F, F, F, F, R}));
 }
 
 TEST_F(TaskExecutorTest, ContentThatDoesNotMatchItsChecksumIsNotInstalled) {

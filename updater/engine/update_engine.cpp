@@ -57,10 +57,10 @@ std::int32_t CUpdateEngine::DownloadManifest() {
   LMU_LOG(L"begin to download the ini file, url=\"%s, filePath = \"%s\"", address.c_str(),
           manifestPath.c_str());
   CHttpDownload download;
+  download.SetOptions(downloadOptions);
   DownloadResult result = download.Download(address, manifestPath);
   if (result != DOWNLOAD_OK) {
     LMU_LOG(L"ini file downlod failed and errorID = %ld", static_cast<long>(result));
-    LMU_LOG(L"cause: %s", download.FailureCause().c_str());
     return 0;
   }
   LMU_LOG(L"the ini file download success");

@@ -10,6 +10,7 @@
 #include "engine/my_string.h"
 #include "engine/update_file_info_link.h"
 #include "engine/update_messages.h"
+#include "net/download_batch.h"
 
 class CUpdateEngine {
  public:
@@ -42,8 +43,10 @@ class CUpdateEngine {
   // Carries out the update list phase by phase, reporting to `window` (null in
   // the silent modes). `withWindow`: the user has let the client be closed.
   UpdateStatus RunTasks(MessageTarget* window, bool withWindow);
+  // Fetches the packages several at once (downloadOptions); reports them in list order.
   bool DownloadPackages(MessageTarget* window);
-  bool DownloadPackage(const UpdateFileInfo& record);
+  // False when the record's package need not be fetched; else `job` fetches it.
+  bool PackageJob(const UpdateFileInfo& record, DownloadJob& job) const;
   bool UnpackPackages(MessageTarget* window);
   bool CopyFiles(MessageTarget* window);
   // Replaces `destination` with the content of `source` in one step, then
@@ -71,4 +74,5 @@ class CUpdateEngine {
   bool (*clientRunningCheck)() = nullptr;
   // Why the last failed move failed, for the log.
   std::wstring failureCause;
+  DownloadOptions downloadOptions;
 };

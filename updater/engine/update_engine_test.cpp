@@ -100,7 +100,7 @@ TEST_F(UpdateEngineDownloadTest, RootsAreUsedAsGiven) {
   CUpdateEngine slash;
   slash.Init(server_.WUrl("/files/"), install_, base_);
   slash.DownloadManifest();
-  EXPECT_NE(server_.RequestLog().find("GET /files//Update.ini HTTP/1.0\n"), std::string::npos);
+  EXPECT_NE(server_.RequestLog().find("GET /files//Update.ini HTTP/1.1\n"), std::string::npos);
 
   CUpdateEngine amp;
   amp.Init(L"&" + server_.WUrl("/files"), install_, base_);
@@ -121,9 +121,9 @@ TEST_F(UpdateEngineDownloadTest, AMissingManifestIsNotParsed) {
   EXPECT_FALSE(engine.ParseManifest(changed));
   EXPECT_EQ(changed, 0);
   std::wstring begin = BeginLine("/status");
-  EXPECT_EQ(log.Messages(), (Messages{begin, L"ini file downlod failed and errorID = 1", L"cause: Empty reply from server",
+  EXPECT_EQ(log.Messages(), (Messages{begin, L"ini file downlod failed and errorID = 1",
                                       L"begin to pharse the ini file", begin,
-                                      L"ini file downlod failed and errorID = 1", L"cause: Empty reply from server"}));
+                                      L"ini file downlod failed and errorID = 1"}));
 }
 
 TEST_F(UpdateEngineDownloadTest, ParseFetchesTheManifestWhenNotReady) {

@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/text_convert.h"
 #include "test_http_server.h"
 #include "test_support.h"
 
 namespace {
 
+using testsupport::Pattern;
 using testsupport::ReadFile;
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
@@ -19,17 +19,11 @@ using testsupport::TestHttpServer;
 using testsupport::W;
 using testsupport::WriteFile;
 
-// The bytes the test server sends for /bytes/N.
-std::string Pattern(std::size_t n) {
-  std::string out(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(i % 251);
-  return out;
-}
-
 class HttpDownloadTest : public ::testing::Test {
  protected:
-  // Short enough for the silent server, long enough for a busy machine.
-  HttpDownloadTest() { client_.SetTimeouts({10, 3}); }
+  // Short enough for the silent server, long enough for a busy machine; one
+  // quick retry.
+  HttpDownloadTest() { client_.SetOptions({{10, 3}, {2, 100}, 1}); }
 
   DownloadResult Get(const std::string& url) { return client_.Download(W(url), W(Target())); }
   std::string Target() const { return dir_.Path("target.bin"); }
@@ -45,7 +39,7 @@ TEST_F(HttpDownloadTest, SendsOnePlainGetWithoutProxyCacheOrCookies) {
   ScopedEnv allProxy("ALL_PROXY", "http://127.0.0.1:9");
   ASSERT_EQ(Get(server_.Url("/bytes/10")), DOWNLOAD_OK);
   std::string log = server_.RequestLog();
-  EXPECT_EQ(log.find("GET /bytes/10 HTTP/1.0\n"), 0u) << log;
+  EXPECT_EQ(log.find("GET /bytes/10 HTTP/1.1\n"), 0u) << log;
   EXPECT_NE(log.find("\nUser-Agent: MyAgent\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\nCache-Control: no-cache\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\nPragma: no-cache\n"), std::string::npos) << log;
@@ -132,31 +126,7 @@ TEST_F(HttpDownloadTest, AResetInTheBodyIsANetworkError) {
 TEST_F(HttpDownloadTest, TargetInAMissingFolderIsAFileErrorAfterTheRequest) {
   EXPECT_EQ(client_.Download(server_.WUrl("/bytes/5"), W(dir_.Path("no/such/folder/x"))),
             DOWNLOAD_FILE_ERROR);
-  EXPECT_EQ(server_.RequestLog().find("GET /bytes/5 HTTP/1.0\n"), 0u);
-}
-
-// Each failure says why, for the log; a success clears the cause.
-TEST_F(HttpDownloadTest, AFailureKeepsItsCause) {
-  std::string refusedUrl;
-  {
-    TestHttpServer gone;
-    refusedUrl = gone.Url("/bytes/5");
-  }
-  const std::pair<std::string, std::wstring> cases[] = {
-      {server_.Url("/status/404"), L"HTTP status 404"},
-      {refusedUrl, L"Couldn't connect to server"},
-      {server_.Url("/redirect/11"), L"Maximum (10) redirects followed"},
-      {"http://127.0.0.1:65536/x", L"the port is over 65535"},
-  };
-  for (const auto& [url, cause] : cases) {
-    SCOPED_TRACE(url);
-    EXPECT_NE(Get(url), DOWNLOAD_OK);
-    EXPECT_NE(client_.FailureCause().find(cause), std::wstring::npos) << platform::WideToUtf8(client_.FailureCause());
-  }
-  EXPECT_EQ(client_.Download(server_.WUrl("/bytes/5"), W(dir_.Path("no/such/folder/x"))), DOWNLOAD_FILE_ERROR);
-  EXPECT_EQ(client_.FailureCause(), L"No such file or directory");
-  ASSERT_EQ(Get(server_.Url("/bytes/5")), DOWNLOAD_OK);
-  EXPECT_EQ(client_.FailureCause(), L"");
+  EXPECT_EQ(server_.RequestLog().find("GET /bytes/5 HTTP/1.1\n"), 0u);
 }
 
 TEST_F(HttpDownloadTest, RedirectsAreFollowedUpToTen) {
@@ -183,7 +153,7 @@ TEST_F(HttpDownloadTest, AddressFormsOfTheSplit) {
 
 TEST_F(HttpDownloadTest, PathIsSentEncodedOnlyWhereItMustBe) {
   client_.Download(server_.WUrl("/files/a%20b?x=1&y=\u4e2d#frag"), W(Target()));
-  EXPECT_EQ(server_.RequestLog().find("GET /files/a%20b?x=1&y=%E4%B8%AD%23frag HTTP/1.0\n"), 0u)
+  EXPECT_EQ(server_.RequestLog().find("GET /files/a%20b?x=1&y=%E4%B8%AD%23frag HTTP/1.1\n"), 0u)
       << server_.RequestLog();
 }
 

@@ -1,9 +1,5 @@
 #include "shell/install_msg_dlg.h"
 
-#include <QMetaObject>
-#include <QThread>
-#include <QWidget>
-
 #include <cstdlib>
 
 #include "platform/folders.h"
@@ -38,20 +34,10 @@ void CInstallMsgDlg::DoDataExchange() {
 void CInstallMsgDlg::OnShowWindow() {
   if (begun_) return;
   begun_ = true;
-  QMetaObject::invokeMethod(
-      GetSafeHwnd(), [this] { WindowProc(WM_UPDATE_BEGIN, 0, 0); }, Qt::QueuedConnection);
+  PostMessage(WM_UPDATE_BEGIN, 0, 0);
 }
 
-void CInstallMsgDlg::Send(unsigned message, std::intptr_t lParam) {
-  QWidget* window = GetSafeHwnd();
-  if (!window) return;
-  if (QThread::currentThread() == window->thread()) {
-    WindowProc(message, 0, lParam);
-    return;
-  }
-  QMetaObject::invokeMethod(
-      window, [this, message, lParam] { WindowProc(message, 0, lParam); }, Qt::BlockingQueuedConnection);
-}
+void CInstallMsgDlg::Send(unsigned message, std::intptr_t lParam) { SendMessage(message, 0, lParam); }
 
 int CInstallMsgDlg::progressCount() const { return run_.progress().count(); }
 

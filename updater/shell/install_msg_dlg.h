@@ -19,7 +19,7 @@ class CInstallMsgDlg : public CSkinDialog, public MessageTarget {
 
   // The worker's messages: handled on the window's thread, the sender waiting.
   void Send(unsigned message, std::intptr_t lParam) override;
-  void WindowProc(unsigned message, std::intptr_t wParam, std::intptr_t lParam);
+  void WindowProc(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
   // Command 2 (the button, also Esc) is the button's.
   void OnCommand(int id) override;
 

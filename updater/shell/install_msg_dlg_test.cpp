@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "controls/qt/qt_window.h"
 #include "qt_test_app.h"
 #include "resources/resource.h"
 #include "update_run_fixture.h"
@@ -49,7 +50,7 @@ class InstallMsgDlgTest : public runtest::UpdateRunFixture {
     QTimer accept;
     QObject::connect(&accept, &QTimer::timeout, [&] {
       QWidget* modal = QApplication::activeModalWidget();
-      if (modal && modal != dialog.GetSafeHwnd()) {
+      if (modal && modal != qtbackend::WidgetOf(dialog.GetSafeHwnd())) {
         accept.stop();
         QWidget* ok = modal->childAt(QPoint(97, 117));
         ASSERT_NE(ok, nullptr);
@@ -60,7 +61,7 @@ class InstallMsgDlgTest : public runtest::UpdateRunFixture {
     accept.start(20);
     RunWindowed(dialog, run, [&](CInstallMsgDlg& d) {
       whenDone(d);
-      QTest::mouseClick(d.button().GetSafeHwnd(), Qt::LeftButton);
+      QTest::mouseClick(qtbackend::WidgetOf(d.button().GetSafeHwnd()), Qt::LeftButton);
     });
     EXPECT_FALSE(accept.isActive());  // the prompt was shown
   }
@@ -78,7 +79,7 @@ TEST_F(InstallMsgDlgTest, ASuccessfulWindowedRunFillsTheBarAndItsButtonStartsThe
     EXPECT_EQ(d.progress().range, 6);
     EXPECT_EQ(d.progress().position, 6);
     EXPECT_EQ(d.progressCount(), 10);  // 3N + 4 advances
-    QTest::mouseClick(d.button().GetSafeHwnd(), Qt::LeftButton);
+    QTest::mouseClick(qtbackend::WidgetOf(d.button().GetSafeHwnd()), Qt::LeftButton);
   });
   WaitForFile(setup_.Path("launched"));
   EXPECT_EQ(ReadFile(setup_.Path("launched")), setup_.Path("setup/lumora") + "\n");
@@ -94,7 +95,7 @@ TEST_F(InstallMsgDlgTest, NothingToUpdateCountsFifteenPerPhase) {
   RunWindowed(dialog, *run, [](CInstallMsgDlg& d) {
     EXPECT_EQ(d.progressCount(), 60);
     EXPECT_EQ(d.progress().position, 100);
-    QTest::mouseClick(d.button().GetSafeHwnd(), Qt::LeftButton);
+    QTest::mouseClick(qtbackend::WidgetOf(d.button().GetSafeHwnd()), Qt::LeftButton);
   });
 }
 
@@ -107,7 +108,7 @@ TEST_F(InstallMsgDlgTest, AFailedDownloadRemovesTheWorkingFolderAndDoesNotStartT
     EXPECT_EQ(d.mainText().GetWindowText(), L"未成功下载更新文件，程序升级失败！");
     EXPECT_FALSE(fs::exists(WorkFolder()));
     EXPECT_FALSE(d.updateSucceeded());
-    QTest::mouseClick(d.button().GetSafeHwnd(), Qt::LeftButton);
+    QTest::mouseClick(qtbackend::WidgetOf(d.button().GetSafeHwnd()), Qt::LeftButton);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(setup_.Path("launched")));
@@ -194,7 +195,8 @@ TEST(InstallMsgDlgDeathTest, AClickBeforeTheOutcomeIsShownEndsTheProcess) {
     void Send(unsigned message, std::intptr_t lParam) override {
       if (message == WM_UPDATE_SUCCEEDED)
         QMetaObject::invokeMethod(
-            GetSafeHwnd(), [this] { QTest::mouseClick(button().GetSafeHwnd(), Qt::LeftButton); },
+            qtbackend::WidgetOf(GetSafeHwnd()),
+            [this] { QTest::mouseClick(qtbackend::WidgetOf(button().GetSafeHwnd()), Qt::LeftButton); },
             Qt::QueuedConnection);
       CInstallMsgDlg::Send(message, lParam);
     }

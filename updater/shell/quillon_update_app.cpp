@@ -1,10 +1,9 @@
 #include "shell/quillon_update_app.h"
 
-#include <QApplication>
-
 #include <cstdio>
 #include <cstdlib>
 
+#include "controls/gui_application.h"
 #include "controls/message_box.h"
 #include "log/log_environment.h"
 #include "platform/file_system.h"
@@ -28,7 +27,7 @@ int CQuillonUpdateApp::InitInstance(int argc, char** argv, const std::vector<std
   CUpdateRun run(source, second, baseFolder, mode);
   int exitCode = 0;
   if (mode == L"true") {
-    QApplication application(argc, argv);
+    GuiApplication application(argc, argv);
     CInstallMsgDlg dialog(run);
     dialog.DoModal();
     run.JoinWorker();

@@ -1,13 +1,16 @@
-// The widget of a CButton.
+// The widget of a push button.
 #pragma once
 
 #include <QPushButton>
+#include <cstdint>
 
-class CButton;
+#include "controls/window_events.h"
 
-class ButtonWindow : public QPushButton {
+namespace qtbackend {
+
+class ButtonWidget : public QPushButton {
  public:
-  ButtonWindow(CButton& owner, QWidget* parent);
+  ButtonWidget(WindowEvents& events, QWidget* parent, std::uint32_t style);
   void TrackLeave() { trackingLeave_ = true; }
 
  protected:
@@ -16,6 +19,8 @@ class ButtonWindow : public QPushButton {
   void leaveEvent(QEvent* event) override;
 
  private:
-  CButton& owner_;
+  WindowEvents& events_;
   bool trackingLeave_ = false;
 };
+
+}  // namespace qtbackend

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Downloads over a slow network: a release of 300 files (about 30 MiB) served
+# by nginx behind tests/support/delay_proxy.py (25 ms each way), over HTTP and
+# over HTTPS. Times LMUpdate's download phase (build/bench/download_release)
+# against `curl --parallel --parallel-max 4` fetching the same URLs in one
+# process, and against the earlier one-connection-per-file fetching, in the
+# same run (best of ROUNDS each). Bars: ours / curl <= 1.10, peak resident
+# memory < 64 MiB.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${LMU_BUILD_DIR:-$PWD/build}
+ROUNDS=${ROUNDS:-2}
+for tool in "$BUILD/bench/download_release" "$BUILD/bin/acm" /usr/bin/time curl nginx openssl; do
+  command -v "$tool" >/dev/null || { echo "network_bench: missing $tool" >&2; exit 1; }
+done
+exec python3 - "$BUILD" "$ROUNDS" <<'PY'
+import os, random, shutil, subprocess, sys, tempfile, time
+sys.path.insert(0, "tests/e2e")
+from e2e_support import DelayProxy, Nginx, make_certs, make_release
+
+build, rounds = sys.argv[1], int(sys.argv[2])
+FILES, DELAY_MS = 300, 25
+tmp = tempfile.mkdtemp(prefix="lmu-network-bench-")
+
+
+def log(*words):
+    print("network_bench:", *words, file=sys.stderr, flush=True)
+
+
+def make():
+    rng = random.Random(17)
+    client = os.path.join(tmp, "client")
+    for i in range(FILES):
+        # Mostly small files and a few large ones, about 30 MiB in all.
+        size = int(2048 + 720_000 * (i / (FILES - 1)) ** 6)
+        folder = os.path.join(client, f"part{i % 5}")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, f"file{i:03d}.bin"), "wb") as f:
+            f.write(rng.randbytes(size))
+    release = os.path.join(tmp, "release")
+    make_release(os.path.join(build, "bin", "acm"), client, release)
+    return release
+
+
+def timed(argv, env=None):
+    start = time.monotonic()
+    result = subprocess.run(argv, env=env, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise RuntimeError(f"{argv[0]} failed: {result.stderr}")
+    return time.monotonic() - start, result.stdout
+
+
+def same_packages(folder, release):
+    names = [n for n in os.listdir(release) if n.endswith(".acm")]
+    # The download phase puts each package into its sub-folder.
+    found = {n: os.path.join(d, n) for d, _, files in os.walk(folder) for n in files}
+    for name in names:
+        with open(found[name], "rb") as a, open(os.path.join(release, name), "rb") as b:
+            if a.read() != b.read():
+                raise RuntimeError(f"{name} differs from the release")
+    return len(names)
+
+
+def ours(url, env, one_by_one=False):
+    folder = tempfile.mkdtemp(dir=tmp)
+    argv = ["/usr/bin/time", "-f", "%M", "-o", os.path.join(folder, "rss"),
+            os.path.join(build, "bench", "download_release"), url, folder]
+    _, out = timed(argv + (["--one-by-one"] if one_by_one else []), env)
+    same_packages(os.path.join(folder, "base", "lumora"), release)
+    rss = int(open(os.path.join(folder, "rss")).read().split()[-1])
+    shutil.rmtree(folder)
+    return float(out), rss
+
+
+def manifest_order(release):
+    """The package names in the order of Update.ini, the order LMUpdate fetches them in."""
+    with open(os.path.join(release, "Update.ini"), encoding="gbk") as f:
+        paths = [line.strip().split("=", 1)[1] for line in f if line.lower().startswith("targetpath=")]
+    return [p.replace("\\", "/").rsplit("/", 1)[-1] + ".acm" for p in paths]
+
+
+def curl(url, ca):
+    folder = tempfile.mkdtemp(dir=tmp)
+    config = os.path.join(folder, "urls")
+    with open(config, "w") as f:
+        for name in manifest_order(release):
+            f.write(f'url = "{url}/{name}"\noutput = "{folder}/{name}"\n')
+    argv = ["curl", "-sf", "--parallel", "--parallel-max", "4", "-K", config]
+    seconds, _ = timed(argv + (["--cacert", ca] if ca else []))
+    same_packages(folder, release)
+    shutil.rmtree(folder)
+    return seconds
+
+
+try:
+    log("making the release")
+    release = make()
+    mib = sum(os.path.getsize(os.path.join(release, n)) for n in os.listdir(release)) / 2**20
+    log(f"{FILES} packages, {mib:.1f} MiB")
+    certs = os.path.join(tmp, "certs")
+    os.makedirs(certs)
+    make_certs(certs)
+    passed = True
+    for scheme in ("http", "https"):
+        tls = (os.path.join(certs, "server.pem"), os.path.join(certs, "server.key")) if scheme == "https" else ()
+        ca = os.path.join(certs, "ca.pem") if tls else None
+        with Nginx(release, *tls) as server, DelayProxy(server.port, DELAY_MS) as proxy:
+            url = f"{scheme}://127.0.0.1:{proxy.port}/up"
+            env = dict(os.environ, XDG_CONFIG_HOME=tmp, LMUPDATE_SYSTEM_DIR=tmp)
+            if ca:
+                env["SSL_CERT_FILE"] = ca
+            best = {"ours": None, "curl": None, "one by one": None}
+            peak = 0
+            for r in range(rounds):
+                t_ours, rss = ours(url, env)
+                t_curl = curl(url, ca)
+                t_old, _ = ours(url, env, one_by_one=True)
+                peak = max(peak, rss)
+                log(f"{scheme} round {r + 1}: ours {t_ours:.2f} s, curl {t_curl:.2f} s, "
+                    f"one by one {t_old:.2f} s, peak {rss} KiB")
+                for key, value in (("ours", t_ours), ("curl", t_curl), ("one by one", t_old)):
+                    best[key] = value if best[key] is None else min(best[key], value)
+        ratio = best["ours"] / best["curl"]
+        speedup = best["one by one"] / best["ours"]
+        print(f"{scheme.upper()} {FILES} files, {mib:.1f} MiB, {DELAY_MS} ms each way (best of {rounds}): "
+              f"LMUpdate {best['ours']:.2f} s, curl --parallel-max 4 {best['curl']:.2f} s, "
+              f"ratio {ratio:.3f} (bar 1.10); one connection per file {best['one by one']:.2f} s "
+              f"({speedup:.1f}x slower); peak RSS {peak / 1024:.1f} MiB (bar 64)")
+        passed = passed and ratio <= 1.10 and peak < 64 * 1024
+    print("network_bench:", "PASS" if passed else "FAIL")
+    sys.exit(0 if passed else 1)
+finally:
+    shutil.rmtree(tmp, ignore_errors=True)
+PY

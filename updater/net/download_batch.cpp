@@ -1,0 +1,137 @@
+#include "net/download_batch.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "net/curl_transfer.h"
+
+namespace {
+
+using Clock = CurlTransfer::Clock;
+// The longest wait for network events, so that paused retries start on time.
+constexpr long kMaxWaitMs = 1000;
+
+enum class State { Waiting, Running, Ended };
+
+// The easy handles of a batch, kept for the next transfer; the multi handle
+// keeps the connections they opened.
+class HandlePool {
+ public:
+  ~HandlePool() {
+    for (CURL* easy : idle_) curl_easy_cleanup(easy);
+  }
+  CURL* Take() {
+    if (idle_.empty()) return curl_easy_init();
+    CURL* easy = idle_.back();
+    idle_.pop_back();
+    return easy;
+  }
+  void Give(CURL* easy) { idle_.push_back(easy); }
+
+ private:
+  std::vector<CURL*> idle_;
+};
+
+}  // namespace
+
+std::vector<DownloadResult> CDownloadBatch::Run(
+    const std::vector<DownloadJob>& jobs, const std::function<void(std::size_t, DownloadResult)>& finished) {
+  EnsureCurlReady();
+  const std::size_t count = jobs.size();
+  std::vector<DownloadResult> results(count, DOWNLOAD_NET_ERROR);
+  std::vector<State> states(count, State::Waiting);
+  // Only the transfers under way hold state, so memory does not grow with the list.
+  std::vector<std::unique_ptr<CurlTransfer>> transfers(count);
+  const long limit = std::max(1, options_.transfers);
+
+  HandlePool pool;
+  CURLM* multi = curl_multi_init();
+  if (!multi) {
+    if (finished && count > 0) finished(0, DOWNLOAD_NET_ERROR);
+    return results;
+  }
+  curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
+  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, limit);
+
+  std::size_t reported = 0;
+  std::size_t firstFailure = count;
+  long active = 0;
+  auto end = [&](std::size_t i, DownloadResult result) {
+    results[i] = result;
+    states[i] = State::Ended;
+    transfers[i].reset();
+    if (result != DOWNLOAD_OK) firstFailure = std::min(firstFailure, i);
+  };
+
+  while (true) {
+    while (reported < count && states[reported] == State::Ended) {
+      if (finished) finished(reported, results[reported]);
+      if (results[reported++] != DOWNLOAD_OK) break;
+    }
+    if (reported == count || reported > firstFailure) break;
+
+    // Start in list order; nothing behind a failure, which ends the batch anyway.
+    Clock::time_point now = Clock::now();
+    Clock::time_point wake = now + std::chrono::milliseconds(kMaxWaitMs);
+    for (std::size_t i = reported; i < firstFailure && active < limit; ++i) {
+      if (states[i] != State::Waiting) continue;
+      if (!transfers[i]) {
+        RequestAddress address = MakeRequestAddress(jobs[i].url);
+        if (address.refused != DOWNLOAD_OK) {
+          end(i, address.refused);
+          continue;
+        }
+        transfers[i] = std::make_unique<CurlTransfer>(jobs[i], std::move(address), options_);
+      }
+      if (transfers[i]->notBefore > now) {
+        wake = std::min(wake, transfers[i]->notBefore);
+        continue;
+      }
+      CURL* easy = pool.Take();
+      if (!easy) {
+        end(i, DOWNLOAD_NET_ERROR);
+        continue;
+      }
+      transfers[i]->Prepare(easy);
+      curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(i));
+      curl_multi_add_handle(multi, easy);
+      states[i] = State::Running;
+      ++active;
+    }
+
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    bool ended = false;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      CURL* easy = message->easy_handle;
+      CURLcode code = message->data.result;
+      void* index = nullptr;
+      curl_easy_getinfo(easy, CURLINFO_PRIVATE, &index);
+      curl_multi_remove_handle(multi, easy);
+      pool.Give(easy);
+      --active;
+      std::size_t i = reinterpret_cast<std::size_t>(index);
+      if (transfers[i]->Finish(code) == CurlTransfer::Next::Done)
+        end(i, transfers[i]->result);
+      else
+        states[i] = State::Waiting;
+      ended = true;
+    }
+    if (ended) continue;
+    long waitMs = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count());
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::clamp(waitMs, 0L, kMaxWaitMs)), nullptr);
+  }
+
+  // Transfers cut off by a failure before them keep what arrived.
+  for (std::size_t i = 0; i < count; ++i) {
+    if (states[i] != State::Running) continue;
+    curl_multi_remove_handle(multi, transfers[i]->easy());
+    pool.Give(transfers[i]->easy());
+    transfers[i].reset();
+  }
+  curl_multi_cleanup(multi);
+  return results;
+}

@@ -1,0 +1,41 @@
+// Downloads of many files over a few kept-open connections, several at once,
+// each retried and resumed after a broken transfer (see DownloadOptions).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "net/download_observer.h"
+#include "net/download_options.h"
+#include "net/download_result.h"
+
+struct DownloadJob {
+  std::wstring url;
+  // Created only when a response below 400 begins; an earlier failure leaves
+  // an existing file untouched. What arrived before a failure stays in it.
+  std::wstring targetPath;
+  // Where the version (ETag or Last-Modified) of a partial target is kept, so
+  // that a later run resumes it; empty: a partial target from an earlier run
+  // is fetched again from zero. Removed once the target is whole.
+  std::wstring resumePath;
+  DownloadObserver* observer = nullptr;
+};
+
+class CDownloadBatch {
+ public:
+  explicit CDownloadBatch(const DownloadOptions& options = {}) : options_(options) {}
+
+  // Reports in list order: `finished(i, result)` runs on the calling thread
+  // once job i and every job before it have ended. The batch stops at the
+  // first failure in list order; transfers still running then are cut off
+  // (their targets stay resumable). Returns every job's result; one that was
+  // cut off or never started counts as DOWNLOAD_NET_ERROR. All connections
+  // are closed on return.
+  std::vector<DownloadResult> Run(const std::vector<DownloadJob>& jobs,
+                                  const std::function<void(std::size_t, DownloadResult)>& finished);
+
+ private:
+  DownloadOptions options_;
+};

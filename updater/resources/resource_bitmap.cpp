@@ -1,7 +1,0 @@
-#include "resources/resource_bitmap.h"
-
-#include <QString>
-
-QImage LoadResourceBitmap(int id) {
-  return QImage(QStringLiteral(":/bitmaps/%1.bmp").arg(id));
-}
