@@ -2,6 +2,7 @@
 # lmpublish against Info-ZIP on a build folder of 2,000 files, 512 MiB in all
 # (sizes varied, text-like and random bytes mixed):
 #   lmpublish BUILD OUT  vs  zip -8 -r  (time ratio, bar 0.75)
+#   lmpublish BUILD OUT --sign KEY  vs  lmpublish BUILD OUT  (signing's cost, bar 1.05)
 # usage: bench/lmpublish_bench.sh [BUILD_DIR] [FILES] [TOTAL_MIB]
 set -euo pipefail
 
@@ -56,12 +57,22 @@ zip_s=$secs zip_cpu=$cpu
 seconds "$lmpublish" client out --quiet
 ours_s=$secs ours_cpu=$cpu
 [ "$(ls out | wc -l)" -eq $((files + 1)) ] || { echo "lmpublish wrote $(ls out | wc -l) files" >&2; exit 1; }
+"$lmpublish" keygen release.key >public.key
+seconds "$lmpublish" client signed --quiet --sign release.key
+signed_s=$secs signed_cpu=$cpu
+"$lmpublish" verify signed --key public.key || { echo "the signed release does not verify" >&2; exit 1; }
 
 ratio=$(awk -v a="$ours_s" -v b="$zip_s" 'BEGIN {printf "%.3f", a / b}')
 verdict=ok
 awk -v r="$ratio" 'BEGIN {exit !(r > 0.75)}' && verdict=SLOW
+signing=$(awk -v a="$signed_s" -v b="$ours_s" 'BEGIN {printf "%.3f", a / b}')
+signing_cpu=$(awk -v a="$signed_cpu" -v b="$ours_cpu" 'BEGIN {printf "%.3f", a / b}')
+signing_verdict=ok
+awk -v r="$signing" 'BEGIN {exit !(r > 1.05)}' && signing_verdict=SLOW
 echo "data: $files files, $mib MiB; zip -8 -r made $(stat -c %s ref.zip) bytes, lmpublish $(du -cb out/*.acm | tail -1 | cut -f1) bytes of packages on $(nproc) cores"
 printf '%-28s %7.2fs vs %7.2fs  ratio %s  %s\n' "lmpublish / zip -8 -r" "$ours_s" "$zip_s" "$ratio" "$verdict"
 # On a busy machine the wall times say little: the CPU time shows the work.
 printf '%-28s %7.2fs vs %7.2fs  (load average %s)\n' "CPU time" "$ours_cpu" "$zip_cpu" "$(cut -d' ' -f1 /proc/loadavg)"
-[ "$verdict" = ok ]
+printf '%-28s %7.2fs vs %7.2fs  ratio %s  %s\n' "--sign / unsigned" "$signed_s" "$ours_s" "$signing" "$signing_verdict"
+printf '%-28s %7.2fs vs %7.2fs  ratio %s\n' "CPU time" "$signed_cpu" "$ours_cpu" "$signing_cpu"
+[ "$verdict" = ok ] && [ "$signing_verdict" = ok ]

@@ -17,6 +17,7 @@ SOURCE_DIR = os.environ.get("LMU_SOURCE_DIR", os.path.dirname(os.path.dirname(HE
 BINARY_DIR = os.environ.get("LMU_BINARY_DIR", os.path.join(SOURCE_DIR, "build"))
 LMUPDATE = os.path.join(BINARY_DIR, "bin", "LMUpdate")
 ACM = os.path.join(BINARY_DIR, "bin", "acm")
+LMPUBLISH = os.path.join(BINARY_DIR, "bin", "lmpublish")
 ARTIFACTS = os.path.join(BINARY_DIR, "artifacts")
 TEST_SERVER = os.path.join(SOURCE_DIR, "tests", "support", "http_test_server.py")
 DELAY_PROXY = os.path.join(SOURCE_DIR, "tests", "support", "delay_proxy.py")
@@ -170,10 +171,11 @@ http {{
 
 class DelayProxy:
     """tests/support/delay_proxy.py in front of the server on `target` (a port):
-    `delay_ms` each way; `connections()` counts what it accepted."""
+    `delay_ms` each way, at most `rate` bytes a second per connection and
+    direction when given; `connections()` counts what it accepted."""
 
-    def __init__(self, target, delay_ms):
-        self.target, self.delay_ms = target, delay_ms
+    def __init__(self, target, delay_ms, rate=0):
+        self.target, self.delay_ms, self.rate = target, delay_ms, rate
         self.folder = tempfile.mkdtemp(prefix="lmu-proxy-")
         self.process = None
         self.port = None
@@ -186,7 +188,8 @@ class DelayProxy:
         port_file = os.path.join(self.folder, "port")
         self.process = subprocess.Popen(
             [sys.executable, DELAY_PROXY, "--port-file", port_file, "--target", str(self.target),
-             "--delay-ms", str(self.delay_ms), "--log", os.path.join(self.folder, "log")])
+             "--delay-ms", str(self.delay_ms), "--rate", str(self.rate),
+             "--log", os.path.join(self.folder, "log")])
         try:
             wait_until(lambda: os.path.exists(port_file) or self.process.poll() is not None, 10, "the proxy")
         except TimeoutError:

@@ -52,7 +52,8 @@ class NetworkRun(unittest.TestCase):
         os.makedirs(certs)
         make_certs(certs)
         tls = (os.path.join(certs, "server.pem"), os.path.join(certs, "server.key"))
-        with Nginx(self.release, *tls) as server, DelayProxy(server.port, 20) as proxy:
+        # 20 ms each way and 4 MB/s per connection.
+        with Nginx(self.release, *tls) as server, DelayProxy(server.port, 20, 4_000_000) as proxy:
             self.update(f"https://127.0.0.1:{proxy.port}/up", SSL_CERT_FILE=os.path.join(certs, "ca.pem"))
             # The manifest's own connection, then at most four for the 7 packages.
             self.assertLessEqual(proxy.connections(), 5)

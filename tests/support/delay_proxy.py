@@ -98,6 +98,7 @@ class Link:
             self.reset()
         finally:
             reading.cancel()
+            await asyncio.gather(reading, return_exceptions=True)
 
     async def run(self):
         tasks = [asyncio.ensure_future(self.pump(self.client[0], self.server[1], False)),

@@ -1,11 +1,18 @@
 // lmpublish: makes an update release (Update.ini and the packages) from the
-// client's build folder.
+// client's build folder; makes release keys; checks signed releases.
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+#include "platform/text_convert.h"
 #include "publish_options.h"
 #include "publisher.h"
+#include "release/release_keys.h"
+#include "release_fetch.h"
+#include "release_verification.h"
+#include "secret_key_file.h"
 
 namespace {
 
@@ -13,6 +20,7 @@ constexpr int kExitUsage = 2;
 // Smaller folders are done before progress would help.
 constexpr std::size_t kProgressFromFiles = 200;
 constexpr std::size_t kProgressSteps = 20;
+constexpr std::size_t kMaxPublicKeyFile = 4096;
 
 void ShowProgress(std::size_t done, std::size_t total) {
   if (total < kProgressFromFiles) return;
@@ -20,18 +28,75 @@ void ShowProgress(std::size_t done, std::size_t total) {
   if (done % step == 0 || done == total) std::fprintf(stderr, "lmpublish: %zu of %zu files\n", done, total);
 }
 
+int UsageError(const std::string& problem) {
+  std::fprintf(stderr, "lmpublish: %s (see lmpublish --help)\n", problem.c_str());
+  return kExitUsage;
+}
+
+int Keygen(const std::vector<std::string>& args) {
+  if (args.size() != 1) return UsageError("expected keygen SECRET_KEY_FILE");
+  const auto key = crypto::GenerateEd25519Key();
+  if (!key) {
+    std::fprintf(stderr, "lmpublish: no key could be made\n");
+    return kPublishRefused;
+  }
+  const std::string problem = WriteNewSecretKeyFile(platform::Utf8ToWide(args[0]), *key);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "lmpublish: %s\n", problem.c_str());
+    return kPublishRefused;
+  }
+  std::printf("%s\n", PublicKeyText(key->publicKey).c_str());
+  return kPublishOk;
+}
+
+bool IsAddress(const std::string& text) { return text.starts_with("http://") || text.starts_with("https://"); }
+
+int Verify(const std::vector<std::string>& args) {
+  if (args.size() != 3 || args[1] != "--key") return UsageError("expected verify RELEASE --key PUBLIC_KEY");
+  std::optional<crypto::Ed25519PublicKey> key = ParsePublicKey(args[2]);
+  if (!key) {
+    const auto text = platform::ReadSmallFile(platform::Utf8ToWide(args[2]), kMaxPublicKeyFile);
+    if (text) key = ParsePublicKey(*text);
+  }
+  if (!key) return UsageError(args[2] + ": neither a public key nor a file holding one");
+
+  std::wstring folder = platform::Utf8ToWide(args[0]);
+  std::optional<std::wstring> fetched;
+  if (IsAddress(args[0])) {
+    std::string address = args[0];
+    while (address.ends_with('/')) address.pop_back();
+    fetched = platform::CreateTemporaryFolder();
+    if (!fetched) {
+      std::fprintf(stderr, "lmpublish: no temporary folder for the download\n");
+      return kPublishRefused;
+    }
+    FetchRelease(platform::Utf8ToWide(address), *fetched);
+    folder = *fetched;
+  }
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::vector<std::string> problems = VerifyReleaseFolder(folder, *key, now);
+  if (fetched) {
+    for (const platform::FolderEntry& entry : platform::ListFolder(*fetched).value_or(std::vector<platform::FolderEntry>()))
+      platform::DeleteFile(*fetched + L"/" + entry.name);
+    platform::RemoveFolder(*fetched);
+  }
+  for (const std::string& problem : problems) std::fprintf(stderr, "lmpublish: %s\n", problem.c_str());
+  return problems.empty() ? kPublishOk : kPublishRefused;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ParsedOptions parsed = ParsePublishOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "keygen") return Keygen({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "verify") return Verify({args.begin() + 1, args.end()});
+  const ParsedOptions parsed = ParsePublishOptions(args);
   if (parsed.options.help) {
     std::fputs(PublishUsage().c_str(), stdout);
     return kPublishOk;
   }
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "lmpublish: %s (see lmpublish --help)\n", parsed.error.c_str());
-    return kExitUsage;
-  }
+  if (!parsed.error.empty()) return UsageError(parsed.error);
   const PublishResult result = Publish(parsed.options, parsed.options.quiet ? nullptr : ShowProgress);
   for (const std::string& problem : result.problems) std::fprintf(stderr, "lmpublish: %s\n", problem.c_str());
   if (result.exitCode == kPublishOk && !parsed.options.quiet)

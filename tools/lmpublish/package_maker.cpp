@@ -11,6 +11,7 @@
 #include "engine/crc_ex.h"
 #include "platform/file_system.h"
 #include "platform/text_convert.h"
+#include "release/file_digest.h"
 
 namespace {
 
@@ -66,11 +67,17 @@ class Packer {
       platform::DeleteFile(partial);
       return "cannot be packed into " + platform::WideToUtf8(partial);
     }
+    // The writer completes the header after the data, so the package is
+    // hashed once it is whole, while it is still in the page cache.
+    std::optional<FileDigest> digest;
+    if (job_.hashPackages) digest = DigestOfFile(partial);
     const auto zipSize = platform::FileSize(partial);
-    if (!zipSize || !platform::RenameFile(partial, package)) {
+    if (!zipSize || (job_.hashPackages && (!digest || digest->size != *zipSize)) ||
+        !platform::RenameFile(partial, package)) {
       platform::DeleteFile(partial);
       return "cannot write " + platform::WideToUtf8(package);
     }
+    if (digest) file.packageSha256 = digest->sha256;
     file.zipSize = *zipSize;
     file.packed = true;
     return "";

@@ -26,3 +26,8 @@ std::optional<std::map<std::wstring, PreviousTask>> ReadPreviousManifest(const s
   }
   return tasks;
 }
+
+std::wstring PackageNameOf(const std::wstring& targetPath) {
+  const std::size_t cut = targetPath.find_last_of(L"\\/");
+  return (cut == std::wstring::npos ? targetPath : targetPath.substr(cut + 1)) + L".acm";
+}

@@ -1,5 +1,6 @@
 #include "publish_options.h"
 
+#include <charconv>
 #include <cwctype>
 
 #include "platform/text_convert.h"
@@ -19,8 +20,22 @@ std::string PublishUsage() {
     "  --only-changed PREVIOUS_UPDATE_INI\n"
     "                            make packages only for files whose crc differs from the\n"
     "                            previous manifest; Update.ini still lists every file\n"
+    "  --sign SECRET_KEY_FILE    also write OUT_FOLDER/Update.sig, the signed list of\n"
+    "                            Update.ini and every package (with --only-changed the\n"
+    "                            previous folder's Update.sig gives the unchanged ones)\n"
+    "  --serial N                the release's serial (default: the current Unix time)\n"
+    "  --expires DAYS            clients refuse the release after DAYS days (default 30)\n"
     "  --quiet                   no progress on standard error\n"
     "  --help                    show this text\n"
+    "\n"
+    "usage: lmpublish keygen SECRET_KEY_FILE\n"
+    "Writes a new Ed25519 secret key (mode 0600, never over a file) and prints the\n"
+    "public key, the clients' update_public_key, as one Base64 line.\n"
+    "\n"
+    "usage: lmpublish verify RELEASE --key PUBLIC_KEY\n"
+    "Checks a release folder or base URL as a client would; PUBLIC_KEY is the Base64\n"
+    "line or a file holding it. Prints one line per problem.\n"
+    "\n"
     "FILE is a path relative to BUILD_FOLDER or a bare file name. No ACTION may hold \"=\".\n"
     "Paths are checked against an installation folder of ") +
          std::to_string(kAssumedInstallFolderLength) + " characters, a download root of " +
@@ -41,6 +56,14 @@ std::string ActionProblem(const std::wstring& action, bool isRegister) {
   if (hasRegsvr) return "a run action must not hold \"regsvr32\"";
   if (action.find(L"@filename@") == std::wstring::npos) return "a run action must hold \"@filename@\"";
   return "";
+}
+
+// Decimal digits only, within `limit`.
+template <class Number>
+bool ReadCount(const std::string& text, Number limit, Number& out) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return !text.empty() && text[0] != '-' && error == std::errc() && end == text.data() + text.size() &&
+         out <= limit;
 }
 
 // FILE[=ACTION]: a name never holds "=", so the first one ends it.
@@ -78,7 +101,8 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
       continue;
     }
     const bool takesValue = arg == "--run" || arg == "--register" || arg == "--system32" ||
-                            arg == "--exclude" || arg == "--only-changed";
+                            arg == "--exclude" || arg == "--only-changed" || arg == "--sign" ||
+                            arg == "--serial" || arg == "--expires";
     if (!takesValue) {
       parsed.error = "unknown option " + arg;
       return parsed;
@@ -100,6 +124,20 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
       o.system32.push_back(platform::Utf8ToWide(value));
     } else if (arg == "--exclude") {
       o.excludes.push_back(platform::Utf8ToWide(value));
+    } else if (arg == "--sign") {
+      problem = o.secretKeyFile ? "given twice" : "";
+      o.secretKeyFile = platform::Utf8ToWide(value);
+    } else if (arg == "--serial") {
+      std::uint64_t serial = 0;
+      problem = o.serial ? "given twice" : ReadCount(value, UINT64_MAX, serial) ? "" : "not a whole number";
+      o.serial = serial;
+    } else if (arg == "--expires") {
+      std::uint32_t days = 0;
+      problem = o.expiresDays ? "given twice"
+                : ReadCount(value, kMaxExpiryDays, days) && days > 0
+                    ? ""
+                    : "not a number of days from 1 to " + std::to_string(kMaxExpiryDays);
+      o.expiresDays = days;
     } else if (o.previousManifest) {
       problem = "given twice";
     } else {
@@ -109,6 +147,10 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
       parsed.error = arg + " " + value + ": " + problem;
       return parsed;
     }
+  }
+  if ((o.serial || o.expiresDays) && !o.secretKeyFile) {
+    parsed.error = std::string(o.serial ? "--serial" : "--expires") + " needs --sign";
+    return parsed;
   }
   if (positional.size() != 2) {
     parsed.error = "expected BUILD_FOLDER and OUT_FOLDER";

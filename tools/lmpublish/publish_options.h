@@ -1,6 +1,7 @@
 // The command line of lmpublish.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +19,15 @@ struct PublishOptions {
   std::vector<std::wstring> system32;
   std::vector<std::wstring> excludes;
   std::optional<std::wstring> previousManifest;  // --only-changed
+  std::optional<std::wstring> secretKeyFile;     // --sign
+  std::optional<std::uint64_t> serial;           // default: the current Unix time
+  std::optional<std::uint32_t> expiresDays;      // default: kDefaultExpiryDays
   bool quiet = false;
   bool help = false;
 };
+
+inline constexpr std::uint32_t kDefaultExpiryDays = 30;
+inline constexpr std::uint32_t kMaxExpiryDays = 36500;
 
 struct ParsedOptions {
   PublishOptions options;

@@ -31,6 +31,18 @@ TEST(PublishOptions, ReadsEveryOption) {
   EXPECT_FALSE(o.help);
 }
 
+TEST(PublishOptions, ReadsTheSigningOptions) {
+  const ParsedOptions p =
+      ParsePublishOptions({"build", "out", "--sign", "release.key", "--serial", "18446744073709551615", "--expires", "7"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.secretKeyFile, L"release.key");
+  EXPECT_EQ(p.options.serial, UINT64_MAX);
+  EXPECT_EQ(p.options.expiresDays, 7u);
+  const ParsedOptions defaults = ParsePublishOptions({"build", "out", "--sign", "release.key"});
+  EXPECT_FALSE(defaults.options.serial);
+  EXPECT_FALSE(defaults.options.expiresDays);
+}
+
 TEST(PublishOptions, HelpEndsTheReading) {
   const ParsedOptions p = ParsePublishOptions({"--help", "--bogus"});
   EXPECT_TRUE(p.options.help);
@@ -60,6 +72,13 @@ TEST(PublishOptions, UsageErrors) {
       {{"a", "b", "--run", "x.exe=@filename@\r\ntaskend"},
        "--run x.exe=@filename@\r\ntaskend: an action must not hold control characters"},
       {{"a", "b", "--only-changed", "x", "--only-changed", "y"}, "--only-changed y: given twice"},
+      {{"a", "b", "--serial", "5"}, "--serial needs --sign"},
+      {{"a", "b", "--expires", "5"}, "--expires needs --sign"},
+      {{"a", "b", "--sign", "k", "--serial", "-5"}, "--serial -5: not a whole number"},
+      {{"a", "b", "--sign", "k", "--serial", "18446744073709551616"}, "--serial 18446744073709551616: not a whole number"},
+      {{"a", "b", "--sign", "k", "--expires", "0"}, "--expires 0: not a number of days from 1 to 36500"},
+      {{"a", "b", "--sign", "k", "--expires", "1.5"}, "--expires 1.5: not a number of days from 1 to 36500"},
+      {{"a", "b", "--sign", "k", "--sign", "j"}, "--sign j: given twice"},
   };
   for (const UsageCase& c : cases) EXPECT_EQ(ParsePublishOptions(c.args).error, c.error) << ::testing::PrintToString(c.args);
 }

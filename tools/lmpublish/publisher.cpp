@@ -1,5 +1,6 @@
 #include "publisher.h"
 
+#include <chrono>
 #include <map>
 
 #include "build_folder_walk.h"
@@ -9,6 +10,8 @@
 #include "platform/text_convert.h"
 #include "previous_manifest.h"
 #include "release_checks.h"
+#include "release_signing.h"
+#include "secret_key_file.h"
 
 namespace {
 
@@ -20,6 +23,12 @@ PublishResult Refuse(std::vector<std::string> problems) {
 }
 
 std::string Utf8(const std::wstring& text) { return platform::WideToUtf8(text); }
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+std::int64_t UnixTimeNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -45,12 +54,21 @@ PublishResult Publish(const PublishOptions& options, const std::function<void(st
     else
       previous = std::move(*read);
   }
+  std::optional<crypto::Ed25519SecretKey> key;
+  std::optional<ReleaseList> previousList;
+  if (options.secretKeyFile) {
+    std::string problem;
+    key = ReadSecretKeyFile(*options.secretKeyFile, problem);
+    if (key && options.previousManifest)
+      previousList = ReadPreviousReleaseList(*options.previousManifest, key->publicKey, problem);
+    if (!problem.empty()) problems.push_back(problem);
+  }
   if (!problems.empty()) return Refuse(std::move(problems));
 
   if (!platform::CreateFolderChain(options.outFolder))
     return Refuse({Utf8(options.outFolder) + ": cannot be created"});
 
-  PackJob job{options.buildFolder, options.outFolder, nullptr, progress};
+  PackJob job{options.buildFolder, options.outFolder, nullptr, key.has_value(), progress};
   job.needsPackage = [&](const ReleaseFile& file) {
     if (!options.previousManifest) return true;
     auto it = previous.find(TargetPathOf(file));
@@ -67,7 +85,16 @@ PublishResult Publish(const PublishOptions& options, const std::function<void(st
     else
       file.zipSize = previous.at(TargetPathOf(file)).zipSize;
   }
-  if (!WriteFileAtomically(options.outFolder + L"/Update.ini", ManifestText(files)))
+  const std::string manifest = ManifestText(files);
+  if (!WriteFileAtomically(options.outFolder + L"/Update.ini", manifest))
     return Refuse({Utf8(options.outFolder) + "/Update.ini: cannot be written"});
+  if (key) {
+    const std::int64_t now = UnixTimeNow();
+    SigningRequest request{&*key, options.serial.value_or(static_cast<std::uint64_t>(now)),
+                           now + kSecondsPerDay * options.expiresDays.value_or(kDefaultExpiryDays),
+                           previousList ? &*previousList : nullptr};
+    problems = WriteReleaseSignature(options.outFolder, manifest, files, request);
+    if (!problems.empty()) return Refuse(std::move(problems));
+  }
   return result;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "crypto/sha256.h"
+
 struct ReleaseFile {
   std::wstring relative;  // below the build folder, names separated by "/"
   std::wstring name;      // the last name of `relative`
@@ -12,4 +14,5 @@ struct ReleaseFile {
   std::uint32_t crc = 0;
   std::uint64_t zipSize = 0;
   bool packed = false;    // a package was written in this run
+  crypto::Sha256Digest packageSha256{};  // of a package written in this run, when signing
 };

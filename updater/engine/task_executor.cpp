@@ -1,9 +1,11 @@
 // Carrying out the update list: download, unpack and check, install, run, register.
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "archive/cnk_zip.h"
+#include "engine/package_check.h"
 #include "engine/update_engine.h"
 #include "log/log.h"
 #include "net/download_batch.h"
@@ -12,8 +14,14 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
+#include "platform/path_parts.h"
 #include "platform/program_start.h"
+#include "platform/text_convert.h"
 #include "platform/thread.h"
+#include "release/file_digest.h"
+
+using platform::FolderOf;
+using platform::NameOf;
 
 namespace {
 
@@ -21,16 +29,6 @@ constexpr wchar_t kEndMarker[] = L"lmUpdateEnd.txt";
 constexpr std::size_t kCopyPiece = 65536;
 // Pause after every extraction.
 constexpr unsigned kExtractPauseMs = 10;
-
-std::wstring FolderOf(const std::wstring& path) {
-  std::size_t slash = path.rfind(L'/');
-  return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
-}
-
-std::wstring NameOf(const std::wstring& path) {
-  std::size_t slash = path.rfind(L'/');
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
 
 // A record's file in the working folder: the package (".acm"), its download
 // target (".acm.tmp") or the unpacked file ("").
@@ -72,22 +70,45 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   RunFiles();
   SendUpdateMessage(window, WM_UPDATE_REGISTERING);
   RegisterFiles();
+  // Only a whole run makes this release the oldest one accepted from now on.
+  if (signedRelease && !StoreAcceptedSerial(signedRelease->serial))
+    LMU_LOG(L"the release serial could not be stored");
   return UPDATE_OK;
 }
 
 bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
-  // Every record in list order, and a job for each whose package must be fetched.
+  // Every record in list order, and a job for each whose package must be
+  // fetched, with the check of its bytes when the release is signed.
   std::vector<const UpdateFileInfo*> records;
   std::vector<DownloadJob> jobs;
   std::vector<std::size_t> recordOfJob;
+  std::deque<PackageCheck> checks;
+  std::vector<PackageCheck*> checkOfJob;
   for (const UpdateFileInfo* r = updateList.head; r; r = r->next) {
+    const SignedFile* expected = nullptr;
+    if (signedRelease && !localManifest) {
+      expected = signedRelease->Find(platform::WideToUtf8(r->fileName + L".acm"));
+      if (!expected) {
+        LMU_LOG(L"file(%s) is not in the signed release list", r->fileName.c_str());
+        return false;
+      }
+    }
     DownloadJob job;
-    if (PackageJob(*r, job)) {
+    if (PackageJob(*r, expected, job)) {
+      checkOfJob.push_back(expected ? &checks.emplace_back(*expected, job.targetPath) : nullptr);
+      job.observer = checkOfJob.back();
       jobs.push_back(std::move(job));
       recordOfJob.push_back(records.size());
     }
     records.push_back(r);
   }
+  // A package whose bytes are not the listed ones is removed.
+  auto checked = [&](std::size_t j) {
+    if (!checkOfJob[j] || checkOfJob[j]->Passed()) return true;
+    platform::DeleteFile(jobs[j].targetPath);
+    platform::DeleteFile(jobs[j].resumePath);
+    return false;
+  };
 
   // Transfers end in any order; the log and the window hear of them in list order.
   std::size_t next = 0;
@@ -101,32 +122,45 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
   bool ok = true;
   std::vector<DownloadResult> results =
       CDownloadBatch(downloadOptions).Run(jobs, [&](std::size_t j, DownloadResult result) {
+        if (!ok) return;
         passUpTo(recordOfJob[j]);
         const UpdateFileInfo& record = *records[next];
-        if (result == DOWNLOAD_OK) {
+        const bool whole = result == DOWNLOAD_OK;
+        if (whole && checked(j)) {
           KeepPackage(workFolder, record);
           passUpTo(next + 1);
           return;
         }
         LMU_LOG(L"begin to download file(%s)", record.fileName.c_str());
-        LMU_LOG(L"file\uFF08%s\uFF09download failed! and ErrorID = %ld", record.fileName.c_str(),
-                static_cast<long>(result));
+        if (whole)
+          LMU_LOG(L"file(%s) is not the package the signed release lists; removed", record.fileName.c_str());
+        else
+          LMU_LOG(L"file\uFF08%s\uFF09download failed! and ErrorID = %ld", record.fileName.c_str(),
+                  static_cast<long>(result));
         LMU_LOG(L"file\uFF08%s\uFF09download failed!", record.fileName.c_str());
         ok = false;
       });
   if (!ok) {
     // Packages that arrived whole behind the failure are kept for the next run.
     for (std::size_t j = 0; j < jobs.size(); ++j)
-      if (recordOfJob[j] > next && results[j] == DOWNLOAD_OK) KeepPackage(workFolder, *records[recordOfJob[j]]);
+      if (recordOfJob[j] > next && results[j] == DOWNLOAD_OK && checked(j))
+        KeepPackage(workFolder, *records[recordOfJob[j]]);
     return false;
   }
   passUpTo(records.size());
   return true;
 }
 
-bool CUpdateEngine::PackageJob(const UpdateFileInfo& record, DownloadJob& job) const {
+bool CUpdateEngine::PackageJob(const UpdateFileInfo& record, const SignedFile* expected, DownloadJob& job) const {
   if (!record.subFolder.empty()) platform::CreateFolderChain(workFolder + L"/" + record.subFolder);
   const std::wstring package = WorkPath(workFolder, record, L".acm");
+  if (expected) {
+    // A package an earlier run left must be this release's; a file it
+    // unpacked cannot be checked, so it is fetched again.
+    std::optional<FileDigest> kept = platform::PathExists(package) ? DigestOfFile(package) : std::nullopt;
+    if (kept && (kept->size != expected->size || kept->sha256 != expected->sha256)) platform::DeleteFile(package);
+    platform::DeleteFile(WorkPath(workFolder, record, L""));
+  }
   // Fetched, or already unpacked, by an earlier run; nothing to fetch in the local form.
   if (platform::PathExists(package) || platform::PathExists(WorkPath(workFolder, record, L"")) || localManifest)
     return false;

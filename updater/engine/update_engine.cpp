@@ -34,6 +34,7 @@ void CUpdateEngine::Init(const std::wstring& source, const std::wstring& install
   localManifest = 0;
   downloadRoot = source;
   installFolder = install;
+  trust = ReadReleaseTrust();
   CreateWorkFolder(baseFolder);
   workFolder = baseFolder + L"/" + kWorkFolderName;
 }
@@ -44,11 +45,13 @@ std::int32_t CUpdateEngine::CreateWorkFolder(const std::wstring& baseFolder) {
 }
 
 std::int32_t CUpdateEngine::DownloadManifest() {
+  if (releaseRefused) return 0;
   localManifest = downloadRoot.size() >= 2 && downloadRoot[0] == L'&' && downloadRoot[1] == L'&';
   if (localManifest) {
     downloadRoot.erase(0, 2);
     manifestPath = downloadRoot;
     LMU_LOG(L"the ini file download success");
+    if (!CheckReleaseSignature()) return 0;
     manifestReady = 1;
     return 1;
   }
@@ -64,6 +67,10 @@ std::int32_t CUpdateEngine::DownloadManifest() {
     return 0;
   }
   LMU_LOG(L"the ini file download success");
+  if (!CheckReleaseSignature()) {
+    platform::DeleteFile(manifestPath);
+    return 0;
+  }
   manifestReady = 1;
   return 1;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/crc_ex.h"
@@ -11,6 +12,8 @@
 #include "engine/update_file_info_link.h"
 #include "engine/update_messages.h"
 #include "net/download_batch.h"
+#include "release/release_signature.h"
+#include "shell/release_trust.h"
 
 class CUpdateEngine {
  public:
@@ -23,8 +26,13 @@ class CUpdateEngine {
   // `source` is the server's base address, or "&&" and a local manifest path.
   void Init(const std::wstring& source, const std::wstring& installFolder,
             const std::wstring& baseFolder);
-  // 1 when the manifest is in place at `manifestPath`, 0 when not.
+  // 1 when the manifest is in place at `manifestPath` (and, with a release
+  // key configured, its signed release list checks out), 0 when not.
   std::int32_t DownloadManifest();
+  // With a release key: fetches (or finds beside a local manifest) Update.sig
+  // and checks its signature, the manifest's size and SHA-256, the expiry and
+  // the serial. On success `signedRelease` holds the list.
+  bool CheckReleaseSignature();
   // Appends the tasks whose installed file differs to `updateList`, adding one
   // to `changedCount` for each. False when the manifest cannot be had or opened.
   bool ParseManifest(int& changedCount);
@@ -46,7 +54,8 @@ class CUpdateEngine {
   // Fetches the packages several at once (downloadOptions); reports them in list order.
   bool DownloadPackages(MessageTarget* window);
   // False when the record's package need not be fetched; else `job` fetches it.
-  bool PackageJob(const UpdateFileInfo& record, DownloadJob& job) const;
+  // `expected`: the package's entry in the signed release list, if any.
+  bool PackageJob(const UpdateFileInfo& record, const SignedFile* expected, DownloadJob& job) const;
   bool UnpackPackages(MessageTarget* window);
   bool CopyFiles(MessageTarget* window);
   // Replaces `destination` with the content of `source` in one step, then
@@ -75,4 +84,7 @@ class CUpdateEngine {
   // Why the last failed move failed, for the log.
   std::wstring failureCause;
   DownloadOptions downloadOptions;
+  ReleaseTrust trust;  // read by Init
+  std::optional<ReleaseList> signedRelease;
+  bool releaseRefused = false;  // the signature check failed: no retry
 };

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "log_capture.h"
+#include "platform/text_convert.h"
+#include "release/release_keys.h"
 #include "test_http_server.h"
 #include "test_support.h"
 
@@ -22,6 +25,10 @@ const char kManifest[] =
     "task\nsrc=a\nurl=@downloadroot@/a.dll\ntargetpath=@appdir@\\a.dll\nlength=1\nzipsize=1\n"
     "crc=1\ntaskend\n";
 
+std::int64_t UnixTimeNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 class UpdateEngineTest : public ::testing::Test {
  protected:
   UpdateEngineTest() {
@@ -31,6 +38,9 @@ class UpdateEngineTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir_;
+  // No configuration of the machine's reaches the tests.
+  testsupport::ScopedEnv configHome_{"XDG_CONFIG_HOME", dir_.Path("config")};
+  testsupport::ScopedEnv configDirs_{"XDG_CONFIG_DIRS", dir_.Path("no-machine-config")};
   std::wstring base_;
   std::wstring work_;
   std::wstring install_;
@@ -66,6 +76,49 @@ TEST_F(UpdateEngineTest, LocalFormReadsTheNamedManifest) {
   EXPECT_EQ(log.Messages()[0], L"the ini file download success");
 }
 
+TEST_F(UpdateEngineTest, LocalFormChecksTheSignedListBesideIt) {
+  const auto key = crypto::GenerateEd25519Key();
+  WriteFile(dir_.Path("local.ini"), kManifest);
+  ReleaseList list;
+  list.serial = 7;
+  list.expires = UnixTimeNow() + 1000;
+  list.files = {{"Update.ini", sizeof kManifest - 1, crypto::Sha256Of(kManifest)}};
+  WriteFile(dir_.Path("Update.sig"), *SignedReleaseText(list, *key));
+  const std::wstring keyText = platform::Utf8ToWide(PublicKeyText(key->publicKey));
+
+  struct Row {
+    const char* what;
+    std::wstring publicKey;
+    std::uint64_t lastSerial;
+    const char* manifest;
+    std::int32_t ready;
+  };
+  const std::string changed = std::string(kManifest).replace(sizeof kManifest - 3, 1, "x");
+  const Row rows[] = {
+      {"signed", keyText, 7, kManifest, 1},
+      {"a changed manifest", keyText, 0, changed.c_str(), 0},
+      {"a newer release was accepted", keyText, 8, kManifest, 0},
+      {"a malformed key", L"not a key", 0, kManifest, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    WriteFile(dir_.Path("local.ini"), row.manifest);
+    testsupport::LogCapture log;
+    CUpdateEngine engine;
+    engine.Init(L"&&" + dir_.WPath("local.ini"), install_, base_);
+    engine.trust = {row.publicKey, row.lastSerial};
+    EXPECT_EQ(engine.DownloadManifest(), row.ready);
+    EXPECT_EQ(engine.manifestReady, row.ready);
+    EXPECT_EQ(engine.signedRelease.has_value(), row.ready == 1);
+    if (row.ready) continue;
+    int changedCount = 0;
+    EXPECT_FALSE(engine.ParseManifest(changedCount));  // no second attempt
+    EXPECT_EQ(engine.updateList.head, nullptr);
+    EXPECT_EQ(engine.RunTasks(nullptr, false), UPDATE_ERR_MANIFEST);
+    EXPECT_TRUE(log.Messages()[1].starts_with(L"the release is refused: ")) << log.Messages()[1];
+  }
+}
+
 class UpdateEngineDownloadTest : public UpdateEngineTest {
  protected:
   UpdateEngineDownloadTest() : server_(testsupport::TestHttpServer::Options{served_.path()}) {
@@ -91,7 +144,8 @@ TEST_F(UpdateEngineDownloadTest, DownloadsTheManifestIntoTheWorkFolder) {
   EXPECT_EQ(engine.manifestReady, 1);
   EXPECT_EQ(engine.manifestPath, work_ + L"/Update.ini");
   EXPECT_EQ(ReadFile(dir_.Path("base/lumora/Update.ini")), kManifest);
-  EXPECT_EQ(log.Messages(), (Messages{BeginLine("/files"), L"the ini file download success"}));
+  EXPECT_EQ(log.Messages(), (Messages{BeginLine("/files"), L"the ini file download success",
+                                      L"releases are not verified: no update_public_key is configured"}));
 }
 
 TEST_F(UpdateEngineDownloadTest, RootsAreUsedAsGiven) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/file_system.h"
 #include "platform/text_convert.h"
 
 namespace platform {
@@ -43,29 +44,73 @@ std::wstring ConfigKeyFile(ConfigRoot root, std::wstring_view keyPath) {
 }
 
 std::unique_ptr<ConfigKey> ConfigKey::Open(ConfigRoot root, std::wstring_view keyPath) {
-  File file = File::Open(ConfigKeyFile(root, keyPath), File::Mode::ReadWrite);
+  std::wstring path = ConfigKeyFile(root, keyPath);
+  File file = File::Open(path, File::Mode::ReadWrite);
   if (!file.IsOpen()) return nullptr;
-  return std::unique_ptr<ConfigKey>(new ConfigKey(std::move(file)));
+  return std::unique_ptr<ConfigKey>(new ConfigKey(std::move(file), std::move(path)));
 }
 
-std::optional<std::wstring> ConfigKey::ReadValue(std::wstring_view name) {
+std::optional<std::string> ConfigKey::Content() {
   if (!file_.Seek(0)) return std::nullopt;
   std::string content;
   char buffer[4096];
   long long n;
   while ((n = file_.Read(buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<size_t>(n));
   if (n < 0) return std::nullopt;
+  return content;
+}
+
+namespace {
+
+// Where the line of `name` begins and ends (without its line end) in
+// `content`; nothing when there is no such line.
+std::optional<std::pair<size_t, size_t>> FindLine(const std::string& content, std::wstring_view name) {
   std::string key = WideToUtf8(name) + "=";
   size_t pos = 0;
   while (pos < content.size()) {
     size_t end = content.find('\n', pos);
     if (end == std::string::npos) end = content.size();
-    std::string_view line(content.data() + pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.starts_with(key)) return Utf8ToWide(line.substr(key.size()));
+    size_t lineEnd = end > pos && content[end - 1] == '\r' ? end - 1 : end;
+    if (std::string_view(content.data() + pos, lineEnd - pos).starts_with(key)) return std::pair(pos, lineEnd);
     pos = end + 1;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::wstring> ConfigKey::ReadValue(std::wstring_view name) {
+  std::optional<std::string> content = Content();
+  if (!content) return std::nullopt;
+  auto line = FindLine(*content, name);
+  if (!line) return std::nullopt;
+  size_t valueStart = line->first + WideToUtf8(name).size() + 1;
+  return Utf8ToWide(std::string_view(content->data() + valueStart, line->second - valueStart));
+}
+
+bool ConfigKey::WriteValue(std::wstring_view name, std::wstring_view value) {
+  std::optional<std::string> content = Content();
+  if (!content) return false;
+  std::string text = WideToUtf8(name) + "=" + WideToUtf8(value);
+  if (auto line = FindLine(*content, name)) {
+    content->replace(line->first, line->second - line->first, text);
+  } else {
+    if (!content->empty() && content->back() != '\n') content->push_back('\n');
+    *content += text + "\n";
+  }
+  std::wstring temporary = path_ + L".part";
+  File out = File::Open(temporary, File::Mode::CreateTruncate, 0600);
+  bool ok = out.IsOpen() && out.Write(content->data(), content->size()) == content->size() &&
+            out.SetPermissions(file_.Permissions()) && out.Sync();
+  ok = out.Close() && ok;
+  File reopened;
+  ok = ok && RenameFile(temporary, path_) && (reopened = File::Open(path_, File::Mode::ReadWrite)).IsOpen();
+  if (!ok) {
+    DeleteFile(temporary);
+    return false;
+  }
+  file_ = std::move(reopened);
+  return true;
 }
 
 }  // namespace platform

@@ -31,10 +31,15 @@ class ConfigKey {
 
   // The value of the first line `name=value`; nothing when there is none.
   std::optional<std::wstring> ReadValue(std::wstring_view name);
+  // Sets that line (adding it when missing), keeping every other line. The
+  // file is replaced in one step: a crash leaves the old or the new one.
+  bool WriteValue(std::wstring_view name, std::wstring_view value);
 
  private:
-  explicit ConfigKey(File file) : file_(std::move(file)) {}
+  ConfigKey(File file, std::wstring path) : file_(std::move(file)), path_(std::move(path)) {}
+  std::optional<std::string> Content();
   File file_;
+  std::wstring path_;
 };
 
 }  // namespace platform

@@ -48,5 +48,26 @@ TEST(ConfigKey, ReadsValuesAndFailsWithoutAWritableFile) {
   EXPECT_EQ(key->ReadValue(L"setup"), std::nullopt);
 }
 
+TEST(ConfigKey, WritesAValueInPlaceOrAtTheEndKeepingTheRest) {
+  TempDir dir;
+  ScopedEnv home("XDG_CONFIG_HOME", dir.path());
+  ASSERT_TRUE(CreateFolderChain(dir.WPath("QUILLON")));
+  const std::string file = dir.Path("QUILLON/WORKDESK.conf");
+  testsupport::WriteFile(file, "setup_path=/opt/客户端\r\nupdate_serial=5\r\nother=1");
+  chmod(file.c_str(), 0640);
+  auto key = ConfigKey::Open(ConfigRoot::User, kKey);
+  ASSERT_NE(key, nullptr);
+  ASSERT_TRUE(key->WriteValue(L"update_serial", L"1765800000"));
+  EXPECT_EQ(testsupport::ReadFile(file), "setup_path=/opt/客户端\r\nupdate_serial=1765800000\r\nother=1");
+  ASSERT_TRUE(key->WriteValue(L"added", L"值"));
+  EXPECT_EQ(testsupport::ReadFile(file), "setup_path=/opt/客户端\r\nupdate_serial=1765800000\r\nother=1\nadded=值\n");
+  EXPECT_EQ(key->ReadValue(L"update_serial"), L"1765800000");
+  EXPECT_EQ(key->ReadValue(L"added"), L"值");
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_FALSE(PathExists(dir.WPath("QUILLON/WORKDESK.conf.part")));
+}
+
 }  // namespace
 }  // namespace platform

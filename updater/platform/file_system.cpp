@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include "platform/file.h"
 #include "platform/text_convert.h"
 
 namespace platform {
@@ -60,6 +62,26 @@ std::optional<std::uint64_t> FileSize(const std::wstring& path) {
   struct stat st;
   if (stat(Native(path).c_str(), &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::string> ReadSmallFile(const std::wstring& path, std::size_t maxBytes) {
+  File file = File::Open(path, File::Mode::Read);
+  if (!file.IsOpen()) return std::nullopt;
+  std::string content(maxBytes + 1, '\0');
+  std::size_t have = 0;
+  long long got = 0;
+  while (have < content.size() && (got = file.Read(content.data() + have, content.size() - have)) > 0)
+    have += static_cast<std::size_t>(got);
+  if (got < 0 || have > maxBytes) return std::nullopt;
+  content.resize(have);
+  return content;
+}
+
+std::optional<std::wstring> CreateTemporaryFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lmupdate-XXXXXX";
+  if (!mkdtemp(pattern.data())) return std::nullopt;
+  return Utf8ToWide(pattern);
 }
 
 bool MakeWritable(const std::wstring& path) {

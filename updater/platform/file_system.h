@@ -21,6 +21,11 @@ bool CreateFolderChain(const std::wstring& path);
 // Replaces `to` when it exists.
 bool RenameFile(const std::wstring& from, const std::wstring& to);
 std::optional<std::uint64_t> FileSize(const std::wstring& path);
+// The whole content of a file of at most `maxBytes`; nothing when it cannot
+// be read or is larger.
+std::optional<std::string> ReadSmallFile(const std::wstring& path, std::size_t maxBytes);
+// A new, empty folder of the process's own in the temporary folder.
+std::optional<std::wstring> CreateTemporaryFolder();
 // Gives the owner write permission (the read-only attribute cleared).
 bool MakeWritable(const std::wstring& path);
 

@@ -1,0 +1,26 @@
+#include "release_fetch.h"
+
+#include "net/http_download.h"
+#include "platform/text_convert.h"
+#include "previous_manifest.h"
+#include "release/release_signature.h"
+
+namespace {
+
+void Fetch(const std::wstring& baseUrl, const std::wstring& folder, const std::wstring& name) {
+  CHttpDownload download;
+  download.Download(baseUrl + L"/" + name, folder + L"/" + name);
+}
+
+}  // namespace
+
+void FetchRelease(const std::wstring& baseUrl, const std::wstring& folder) {
+  const std::wstring manifest = platform::Utf8ToWide(kManifestName);
+  Fetch(baseUrl, folder, platform::Utf8ToWide(kReleaseSignatureName));
+  Fetch(baseUrl, folder, manifest);
+  const auto tasks = ReadPreviousManifest(folder + L"/" + manifest);
+  if (!tasks) return;
+  for (const auto& [target, task] : *tasks) {
+    Fetch(baseUrl, folder, PackageNameOf(target));
+  }
+}

@@ -1,0 +1,30 @@
+// Update.sig for the release lmpublish has just written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "crypto/ed25519.h"
+#include "release/release_signature.h"
+#include "release_file.h"
+
+struct SigningRequest {
+  const crypto::Ed25519SecretKey* key = nullptr;
+  std::uint64_t serial = 0;
+  std::int64_t expires = 0;  // Unix time
+  // With --only-changed: the previous release's list, for the packages not
+  // written in this run.
+  const ReleaseList* previous = nullptr;
+};
+
+// The previous release's Update.sig beside `previousManifest`, checked with
+// `key`; nothing with a problem line.
+std::optional<ReleaseList> ReadPreviousReleaseList(const std::wstring& previousManifest,
+                                                   const crypto::Ed25519PublicKey& key, std::string& problem);
+
+// Writes OUT/Update.sig listing Update.ini (`manifest`) and every file's
+// package. Problems one line each; nothing written when there are any.
+std::vector<std::string> WriteReleaseSignature(const std::wstring& outFolder, const std::string& manifest,
+                                               const std::vector<ReleaseFile>& files, const SigningRequest& request);

@@ -1,0 +1,14 @@
+// The publisher's secret key file. Its content never reaches a message.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "crypto/ed25519.h"
+
+// Writes `key` to a new file readable by its owner only; a problem line when
+// the file exists or cannot be written (nothing is left behind then).
+std::string WriteNewSecretKeyFile(const std::wstring& path, const crypto::Ed25519SecretKey& key);
+
+// The key, or nothing with a problem line.
+std::optional<crypto::Ed25519SecretKey> ReadSecretKeyFile(const std::wstring& path, std::string& problem);

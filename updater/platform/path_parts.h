@@ -1,0 +1,12 @@
+// The folder and the last name of a "/"-separated path.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// "." when the path has no folder part.
+std::wstring FolderOf(const std::wstring& path);
+std::wstring NameOf(const std::wstring& path);
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#include "release/release_keys.h"
+
+#include <cstring>
+
+#include "release/base64.h"
+
+namespace {
+
+constexpr std::string_view kSecretKeyHeader = "lmupdate-ed25519-secret-key 1\n";
+
+std::string_view Trimmed(std::string_view text) {
+  const char* blanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string_view Bytes(const unsigned char* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+}  // namespace
+
+std::string PublicKeyText(const crypto::Ed25519PublicKey& key) { return Base64Encode(Bytes(key.data(), key.size())); }
+
+std::optional<crypto::Ed25519PublicKey> ParsePublicKey(std::string_view text) {
+  const std::optional<std::string> bytes = Base64Decode(Trimmed(text));
+  crypto::Ed25519PublicKey key;
+  if (!bytes || bytes->size() != key.size()) return std::nullopt;
+  std::memcpy(key.data(), bytes->data(), key.size());
+  return key;
+}
+
+std::string SecretKeyFileText(const crypto::Ed25519SecretKey& key) {
+  std::string both(Bytes(key.seed.data(), key.seed.size()));
+  both += Bytes(key.publicKey.data(), key.publicKey.size());
+  std::string text = std::string(kSecretKeyHeader) + Base64Encode(both) + "\n";
+  crypto::WipeBytes(both.data(), both.size());
+  return text;
+}
+
+std::optional<crypto::Ed25519SecretKey> ParseSecretKeyFile(std::string_view text) {
+  if (!text.starts_with(kSecretKeyHeader)) return std::nullopt;
+  std::optional<std::string> both = Base64Decode(Trimmed(text.substr(kSecretKeyHeader.size())));
+  crypto::Ed25519SecretKey key;
+  const bool sized = both && both->size() == key.seed.size() + key.publicKey.size();
+  if (sized) {
+    std::memcpy(key.seed.data(), both->data(), key.seed.size());
+    std::memcpy(key.publicKey.data(), both->data() + key.seed.size(), key.publicKey.size());
+  }
+  if (both) crypto::WipeBytes(both->data(), both->size());
+  if (!sized) return std::nullopt;
+  // A damaged file would sign what no client can check.
+  constexpr std::string_view kProbe = "lmupdate key check";
+  const auto probe = crypto::SignEd25519(key, kProbe);
+  if (!probe || !crypto::VerifyEd25519(key.publicKey, kProbe, *probe)) return std::nullopt;
+  return key;
+}

@@ -1,0 +1,132 @@
+#include "release/release_signature.h"
+
+#include <charconv>
+#include <cstring>
+#include <set>
+
+#include "release/base64.h"
+
+namespace {
+
+constexpr std::string_view kFormatLine = "lmupdate-release 1";
+constexpr std::string_view kFormatWord = "lmupdate-release ";
+constexpr std::string_view kSignatureWord = "signature ";
+
+template <class Number>
+bool ReadNumber(std::string_view text, Number& out) {
+  if (text.empty() || (text.size() > 1 && text[0] == '0')) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// Lower-case hexadecimal only, as the digest is written.
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool ReadDigest(std::string_view text, crypto::Sha256Digest& out) {
+  if (text.size() != 2 * out.size()) return false;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const int high = HexValue(text[2 * i]), low = HexValue(text[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    out[i] = static_cast<unsigned char>(high << 4 | low);
+  }
+  return true;
+}
+
+// A name as lmpublish writes it: no blanks, controls or folders.
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (c <= ' ' || c == 0x7F || c == '/' || c == '\\') return false;
+  return true;
+}
+
+// One "file SIZE SHA256 NAME" line.
+bool ReadFileLine(std::string_view line, SignedFile& file) {
+  if (!line.starts_with("file ")) return false;
+  line.remove_prefix(5);
+  const std::size_t sizeEnd = line.find(' ');
+  if (sizeEnd == std::string_view::npos || !ReadNumber(line.substr(0, sizeEnd), file.size)) return false;
+  line.remove_prefix(sizeEnd + 1);
+  const std::size_t digestEnd = line.find(' ');
+  if (digestEnd == std::string_view::npos || !ReadDigest(line.substr(0, digestEnd), file.sha256)) return false;
+  file.name = line.substr(digestEnd + 1);
+  return IsPlainName(file.name);
+}
+
+std::string ListText(const ReleaseList& list) {
+  std::string text = std::string(kFormatLine) + "\n";
+  text += "serial " + std::to_string(list.serial) + "\n";
+  text += "expires " + std::to_string(list.expires) + "\n";
+  for (const SignedFile& file : list.files)
+    text += "file " + std::to_string(file.size) + " " + crypto::DigestText(file.sha256) + " " + file.name + "\n";
+  return text;
+}
+
+std::string Problem(const std::string& what) { return std::string(kReleaseSignatureName) + ": " + what; }
+
+ReadReleaseResult Refused(const std::string& what) { return {std::nullopt, Problem(what)}; }
+
+}  // namespace
+
+const SignedFile* ReleaseList::Find(std::string_view name) const {
+  for (const SignedFile& file : files)
+    if (file.name == name) return &file;
+  return nullptr;
+}
+
+std::optional<std::string> SignedReleaseText(const ReleaseList& list, const crypto::Ed25519SecretKey& key) {
+  std::string text = ListText(list);
+  const auto signature = crypto::SignEd25519(key, text);
+  if (!signature) return std::nullopt;
+  text += std::string(kSignatureWord) +
+          Base64Encode({reinterpret_cast<const char*>(signature->data()), signature->size()}) + "\n";
+  return text;
+}
+
+ReadReleaseResult ReadSignedRelease(std::string_view text, const crypto::Ed25519PublicKey& key) {
+  if (!text.starts_with(kFormatWord)) return Refused("not a release signature file");
+  const std::size_t firstEnd = text.find('\n');
+  if (firstEnd != std::string_view::npos && text.substr(0, firstEnd) != kFormatLine)
+    return Refused("format " + std::string(text.substr(kFormatWord.size(), firstEnd - kFormatWord.size())) +
+                   " is not known to this updater");
+  if (!text.ends_with('\n')) return Refused("truncated");
+  const std::size_t lastStart = text.rfind('\n', text.size() - 2) + 1;
+  const std::string_view last = text.substr(lastStart, text.size() - 1 - lastStart);
+  if (!last.starts_with(kSignatureWord)) return Refused("truncated (no signature at its end)");
+  const std::optional<std::string> signatureBytes = Base64Decode(last.substr(kSignatureWord.size()));
+  crypto::Ed25519Signature signature;
+  if (!signatureBytes || signatureBytes->size() != signature.size()) return Refused("the signature is malformed");
+  std::memcpy(signature.data(), signatureBytes->data(), signature.size());
+  const std::string_view body = text.substr(0, lastStart);
+  if (!crypto::VerifyEd25519(key, body, signature)) return Refused("the signature does not match the release key");
+
+  // Signed by the publisher: what follows only guards against a faulty lmpublish.
+  ReleaseList list;
+  std::set<std::string> names;
+  std::size_t at = firstEnd + 1, number = 1;
+  bool serial = false, expires = false;
+  while (at < body.size()) {
+    const std::size_t end = body.find('\n', at);
+    const std::string_view line = body.substr(at, end - at);
+    ++number;
+    SignedFile file;
+    bool ok = false;
+    if (!serial && line.starts_with("serial ")) {
+      ok = serial = ReadNumber(line.substr(7), list.serial);
+    } else if (serial && !expires && line.starts_with("expires ")) {
+      ok = expires = ReadNumber(line.substr(8), list.expires);
+    } else if (expires && ReadFileLine(line, file)) {
+      ok = names.insert(file.name).second;
+      list.files.push_back(std::move(file));
+    }
+    if (!ok) return Refused("line " + std::to_string(number) + " is malformed");
+    at = end + 1;
+  }
+  if (!expires) return Refused("no serial or expiry");
+  if (!list.Find(kManifestName)) return Refused(std::string("does not list ") + kManifestName);
+  return {std::move(list), ""};
+}

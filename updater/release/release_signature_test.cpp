@@ -1,0 +1,88 @@
+#include "release/release_signature.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "release/base64.h"
+
+namespace {
+
+class ReleaseSignatureTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    key_ = *crypto::GenerateEd25519Key();
+    list_.serial = 1765800000;
+    list_.expires = 1768392000;
+    list_.files = {{"Update.ini", 812, crypto::Sha256Of("manifest")},
+                   {"说明.txt.acm", 90, crypto::Sha256Of("package")}};
+  }
+
+  // `body` signed as lmpublish would sign it, whatever it holds.
+  std::string Signed(const std::string& body) const {
+    const auto signature = crypto::SignEd25519(key_, body);
+    return body + "signature " + Base64Encode({reinterpret_cast<const char*>(signature->data()), signature->size()}) +
+           "\n";
+  }
+
+  crypto::Ed25519SecretKey key_;
+  ReleaseList list_;
+};
+
+TEST_F(ReleaseSignatureTest, WrittenListReadsBack) {
+  const std::string text = *SignedReleaseText(list_, key_);
+  EXPECT_TRUE(text.starts_with("lmupdate-release 1\nserial 1765800000\nexpires 1768392000\nfile 812 "));
+  const ReadReleaseResult read = ReadSignedRelease(text, key_.publicKey);
+  ASSERT_TRUE(read.list) << read.problem;
+  EXPECT_EQ(read.list->serial, list_.serial);
+  EXPECT_EQ(read.list->expires, list_.expires);
+  ASSERT_EQ(read.list->files.size(), 2u);
+  const SignedFile* package = read.list->Find("说明.txt.acm");
+  ASSERT_NE(package, nullptr);
+  EXPECT_EQ(package->size, 90u);
+  EXPECT_EQ(package->sha256, crypto::Sha256Of("package"));
+}
+
+TEST_F(ReleaseSignatureTest, AnyChangeOrCutIsRefused) {
+  const std::string text = *SignedReleaseText(list_, key_);
+  for (std::size_t at = 0; at < text.size(); at += 7) {
+    std::string changed = text;
+    changed[at] = static_cast<char>(changed[at] ^ 0x04);
+    EXPECT_FALSE(ReadSignedRelease(changed, key_.publicKey).list) << "byte " << at;
+    EXPECT_FALSE(ReadSignedRelease(text.substr(0, at), key_.publicKey).list) << "cut at " << at;
+  }
+  EXPECT_FALSE(ReadSignedRelease(text + "file 1 " + std::string(64, 'a') + " extra.acm\n", key_.publicKey).list);
+  const auto other = crypto::GenerateEd25519Key();
+  const ReadReleaseResult read = ReadSignedRelease(text, other->publicKey);
+  EXPECT_FALSE(read.list);
+  EXPECT_EQ(read.problem, "Update.sig: the signature does not match the release key");
+}
+
+TEST_F(ReleaseSignatureTest, SignedButMalformedListsAreRefused) {
+  const std::string digest = std::string(64, 'a');
+  const std::string head = "lmupdate-release 1\nserial 5\nexpires 9\n";
+  const std::string ini = "file 3 " + digest + " Update.ini\n";
+  const std::pair<std::string, std::string> rows[] = {
+      {"lmupdate-release 2\nserial 5\nexpires 9\n" + ini, "Update.sig: format 2 is not known to this updater"},
+      {head, "Update.sig: does not list Update.ini"},
+      {head + "file 3 " + digest + " a.acm\n", "Update.sig: does not list Update.ini"},
+      {head + ini + ini, "Update.sig: line 5 is malformed"},
+      {"lmupdate-release 1\nexpires 9\nserial 5\n" + ini, "Update.sig: line 2 is malformed"},
+      {"lmupdate-release 1\nserial -5\nexpires 9\n" + ini, "Update.sig: line 2 is malformed"},
+      {"lmupdate-release 1\nserial 05\nexpires 9\n" + ini, "Update.sig: line 2 is malformed"},
+      {head + "file 3 " + std::string(64, 'A') + " Update.ini\n", "Update.sig: line 4 is malformed"},
+      {head + "file 3 " + digest + " sub/a.acm\n" + ini, "Update.sig: line 4 is malformed"},
+      {head + "file 3 " + digest + " a b.acm\n" + ini, "Update.sig: line 4 is malformed"},
+      {head + "file 3 " + digest + "\n" + ini, "Update.sig: line 4 is malformed"},
+      {head + "file 99999999999999999999 " + digest + " a.acm\n" + ini, "Update.sig: line 4 is malformed"},
+      {head + ini + "\n", "Update.sig: line 5 is malformed"},
+  };
+  for (const auto& [body, problem] : rows) {
+    const ReadReleaseResult read = ReadSignedRelease(Signed(body), key_.publicKey);
+    EXPECT_FALSE(read.list) << body;
+    EXPECT_EQ(read.problem, problem) << body;
+  }
+  EXPECT_TRUE(ReadSignedRelease(Signed(head + ini), key_.publicKey).list);
+}
+
+}  // namespace
