@@ -2,10 +2,11 @@
 through nginx (HTTP and HTTPS) and failures through a scripted server."""
 import os
 import shutil
+import subprocess
 import time
 import unittest
 
-from e2e_support import (ACM, CLIENT_IMAGE, FakeClient, Nginx, Sandbox, ScriptedServer, expected_installation,
+from e2e_support import (ACM, CLIENT_IMAGE, LMUPDATE, FakeClient, Nginx, Sandbox, ScriptedServer, expected_installation,
                          free_port, make_certs, read_record, sample_release, tree, wait_until)
 from release import make_release
 from syscall_trace import events, strace_prefix
@@ -177,6 +178,21 @@ class SilentRun(unittest.TestCase):
         self.assert_nothing_installed(before)
         self.assertIn("lmUpdateEnd.txt", self.box.work_files())
         self.assertIn("readme.txt", self.box.work_files())  # unpacked, not installed
+
+    def test_help_version_and_a_wrong_argument_count_print_to_standard_error(self):
+        usage = "usage: LMUpdate SOURCE SECOND MODE"
+        # --help and --version end at once; a wrong count still runs as before.
+        cases = [(["--help"], usage, False), (["--version"], "LMUpdate 1.0.0", False),
+                 ([], usage, True), (["http://127.0.0.1:1", "x"], usage, True),
+                 (["http://127.0.0.1:1", "", "no-wait", "extra"], usage, True)]
+        for args, text, runs in cases:
+            with self.subTest(args=args):
+                shutil.rmtree(self.box.path("docs"), ignore_errors=True)
+                done = subprocess.run([LMUPDATE, *args], env=self.box.env(), capture_output=True, timeout=60)
+                self.assertEqual(done.returncode, 0)
+                self.assertIn(text, done.stderr.decode())
+                self.assertEqual(done.stdout, b"")
+                self.assertEqual(os.path.isdir(self.box.path("docs", "quillon directory", "log")), runs)
 
     def test_a_second_copy_ends_at_once_and_touches_nothing(self):
         with ScriptedServer(self.release) as server:

@@ -257,11 +257,12 @@ ZipResult ZipWriter::AddEntry(std::wstring_view name, const void* source, std::u
   return ZipResult::Ok;
 }
 
-bool ZipWriter::WriteLocalHeader(const Record& r, const std::string* localExtra) {
-  unsigned char b[kLocalHeaderSize];
-  unsigned char* p = PutLe32(b, kLocalHeaderSignature);
+// The run of fields from "version needed" to "extra length", laid out alike
+// in the local header and the central record.
+unsigned char* ZipWriter::PutSharedHeaderFields(unsigned char* p, const Record& r, std::uint16_t flags,
+                                                std::size_t extraLength) {
   p = PutLe16(p, r.versionNeeded);
-  p = PutLe16(p, r.localFlags);
+  p = PutLe16(p, flags);
   p = PutLe16(p, r.method);
   p = PutLe16(p, r.dosTime);
   p = PutLe16(p, r.dosDate);
@@ -269,7 +270,13 @@ bool ZipWriter::WriteLocalHeader(const Record& r, const std::string* localExtra)
   p = PutLe32(p, r.compressedSize);
   p = PutLe32(p, r.uncompressedSize);
   p = PutLe16(p, static_cast<std::uint16_t>(r.name.size()));
-  PutLe16(p, static_cast<std::uint16_t>(localExtra ? localExtra->size() : kLocalExtraSize));
+  return PutLe16(p, static_cast<std::uint16_t>(extraLength));
+}
+
+bool ZipWriter::WriteLocalHeader(const Record& r, const std::string* localExtra) {
+  unsigned char b[kLocalHeaderSize];
+  unsigned char* p = PutLe32(b, kLocalHeaderSignature);
+  PutSharedHeaderFields(p, r, r.localFlags, localExtra ? localExtra->size() : kLocalExtraSize);
   if (!WriteAll(b, sizeof b)) return false;
   if (!localExtra) return true;  // a rewrite keeps the name and extra block in place
   return WriteAll(r.name.data(), r.name.size()) && WriteAll(localExtra->data(), localExtra->size());
@@ -386,16 +393,7 @@ bool ZipWriter::WriteCentralRecord(const Record& r) {
   unsigned char b[kCentralRecordSize];
   unsigned char* p = PutLe32(b, kCentralRecordSignature);
   p = PutLe16(p, r.versionMadeBy);
-  p = PutLe16(p, r.versionNeeded);
-  p = PutLe16(p, r.flags);
-  p = PutLe16(p, r.method);
-  p = PutLe16(p, r.dosTime);
-  p = PutLe16(p, r.dosDate);
-  p = PutLe32(p, r.crc32);
-  p = PutLe32(p, r.compressedSize);
-  p = PutLe32(p, r.uncompressedSize);
-  p = PutLe16(p, static_cast<std::uint16_t>(r.name.size()));
-  p = PutLe16(p, static_cast<std::uint16_t>(r.centralExtra.size()));
+  p = PutSharedHeaderFields(p, r, r.flags, r.centralExtra.size());
   p = PutLe16(p, 0);  // comment length
   p = PutLe16(p, 0);  // disk number start
   p = PutLe16(p, 0);  // internal attributes

@@ -54,6 +54,8 @@ class ZipWriter {
   class Source;
 
   bool WriteAll(const void* data, std::size_t length);
+  static unsigned char* PutSharedHeaderFields(unsigned char* p, const Record& record, std::uint16_t flags,
+                                              std::size_t extraLength);
   bool WriteLocalHeader(const Record& record, const std::string* localExtra);
   ZipResult WriteData(Source& source, Record& record);
   ZipResult FinishEntry(Record& record);

@@ -357,7 +357,9 @@ TEST_F(ManifestParserTest, AManifestThatCannotBeOpenedForWritingFails) {
     int changed = 0;
     EXPECT_FALSE(engine.ParseManifest(changed));
     EXPECT_EQ(log.Messages(),
-              (std::vector<std::wstring>{L"begin to pharse the ini file", L"the ini pharse failed"}));
+              (std::vector<std::wstring>{L"begin to pharse the ini file", L"the ini pharse failed",
+                                         path == paths[0] ? L"cause: No such file or directory"
+                                                          : L"cause: Permission denied"}));
     // The run then fails as it does without a manifest, not as an empty success.
     EXPECT_EQ(engine.manifestReady, 0);
     EXPECT_EQ(engine.RunTasks(nullptr, false), UPDATE_ERR_MANIFEST);

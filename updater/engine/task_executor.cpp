@@ -11,6 +11,7 @@
 #include "log/log.h"
 #include "net/download_batch.h"
 #include "net/url_parts.h"
+#include "platform/error_text.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
@@ -20,7 +21,6 @@
 #include "platform/text_convert.h"
 #include "platform/thread.h"
 #include "release/file_digest.h"
-#include "shell/client_process.h"
 
 using platform::FolderOf;
 using platform::NameOf;
@@ -67,7 +67,7 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   const std::wstring endMarker = workFolder + L"/" + kEndMarker;
   platform::File::Open(endMarker, platform::File::Mode::CreateTruncate);
   // In windowed mode the user has already let the client be closed.
-  if (!withWindow && IsClientRunning()) return UPDATE_ERR_MANIFEST;
+  if (!withWindow && clientRunningCheck && clientRunningCheck()) return UPDATE_ERR_MANIFEST;
   if (!CopyFiles(window)) return UPDATE_ERR_COPY;
   platform::DeleteFile(endMarker);
   platform::DeleteFile(manifestPath);
@@ -229,6 +229,7 @@ bool CUpdateEngine::CopyFiles(MessageTarget* window) {
       copied = MoveByCopy(unpacked, destination);
       if (!copied) {
         LMU_LOG(L"file(%s) copy failed!", r->fileName.c_str());
+        LMU_LOG(L"cause: %s", failureCause.c_str());
         break;
       }
       folders.insert(FolderOf(destination));
@@ -246,22 +247,34 @@ bool CUpdateEngine::CopyFiles(MessageTarget* window) {
 // the disk, and replaces the destination by a rename: a crash at any moment
 // leaves the installed file either as it was or as the update made it.
 bool CUpdateEngine::MoveByCopy(const std::wstring& source, const std::wstring& destination) {
+  failureCause.clear();
   platform::File in = platform::File::Open(source, platform::File::Mode::Read);
-  if (!in.IsOpen()) return false;
+  if (!in.IsOpen()) {
+    failureCause = platform::LastErrorText();
+    return false;
+  }
   const std::wstring temporary = platform::TemporaryPathFor(destination);
   platform::DeleteFile(temporary);  // left by an interrupted run
   platform::File out = platform::File::Open(temporary, platform::File::Mode::CreateNew, 0600);
-  if (!out.IsOpen()) return false;
+  if (!out.IsOpen()) {
+    failureCause = platform::LastErrorText();
+    return false;
+  }
   bool ok = true;
   std::int64_t left = in.Size();
   auto buffer = std::make_unique<char[]>(kCopyPiece);
   while (ok && left > 0) {
     long long got = in.Read(buffer.get(), static_cast<std::size_t>(std::min<std::int64_t>(left, kCopyPiece)));
     ok = got > 0 && out.Write(buffer.get(), static_cast<std::size_t>(got)) == static_cast<std::size_t>(got);
+    // The end of the source before its size sets no error number.
+    if (!ok) failureCause = got == 0 ? L"the source ended early" : platform::LastErrorText();
     left -= got;
   }
-  ok = ok && left == 0 && out.Sync() && out.SetPermissions(in.Permissions()) && out.Close() &&
-       platform::RenameFile(temporary, destination);
+  if (ok && !(out.Sync() && out.SetPermissions(in.Permissions()) && out.Close() &&
+              platform::RenameFile(temporary, destination))) {
+    ok = false;
+    failureCause = platform::LastErrorText();
+  }
   if (!ok) {
     out.Close();
     platform::DeleteFile(temporary);

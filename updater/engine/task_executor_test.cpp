@@ -262,10 +262,8 @@ TEST_F(TaskExecutorTest, TheLocalFormInstallsWhatLiesUnpacked) {
 
 TEST_F(TaskExecutorTest, ASilentRunStopsBeforeCopyingWhileTheClientRuns) {
   AddFile("a.dll", "A");
-  TempDir clientDir;
-  int client = testsupport::StartNamedProcess(clientDir.path(), "lumora(x32).exe");
+  engine_.clientRunningCheck = [] { return true; };
   UpdateStatus status = RunUpdate(false);
-  testsupport::StopProcess(client);
   EXPECT_EQ(status, UPDATE_ERR_MANIFEST);
   EXPECT_EQ(recorder_.messages, (std::vector<unsigned>{D, F, U, F, C}));
   EXPECT_EQ(Installed("a.dll"), "<missing>");
@@ -339,8 +337,11 @@ TEST_F(TaskExecutorTest, MoveByCopyReplacesInOneStepAndKeepsTheSourceOnFailure) 
   WriteFile(dir_.Path("src"), "kept");
   fs::create_directories(dir_.Path("install/folder"));
   EXPECT_FALSE(engine_.MoveByCopy(dir_.WPath("src"), dir_.WPath("install/folder")));
+  EXPECT_EQ(engine_.failureCause, L"Is a directory");
   EXPECT_FALSE(engine_.MoveByCopy(dir_.WPath("src"), dir_.WPath("install/missing/dest")));
+  EXPECT_EQ(engine_.failureCause, L"No such file or directory");
   EXPECT_FALSE(engine_.MoveByCopy(dir_.WPath("none"), dir_.WPath("install/dest")));
+  EXPECT_EQ(engine_.failureCause, L"No such file or directory");
   EXPECT_EQ(ReadFile(dir_.Path("src")), "kept");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path("install")), fs::directory_iterator()), 2);
 }
