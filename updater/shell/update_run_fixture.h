@@ -44,8 +44,9 @@ class UpdateRunFixture : public ::testing::Test {
     fs::remove(setup_.Path("launched"));
     for (const char* folder : {"www", "docs"}) fs::create_directories(dir_.Path(folder));
     fs::create_directories(setup_.Path("setup/lumora"));
-    // The launcher records that it ran, and where.
-    WriteFile(setup_.Path("setup/lumora/lumora.exe"), "#!/bin/sh\npwd > '" + setup_.Path("launched") + "'\n");
+    // The launcher records that it ran, and where; the rename makes the record appear whole.
+    WriteFile(setup_.Path("setup/lumora/lumora.exe"), "#!/bin/sh\npwd > '" + setup_.Path("launched.part") + "' && mv '" +
+                                                          setup_.Path("launched.part") + "' '" + setup_.Path("launched") + "'\n");
     chmod(setup_.Path("setup/lumora/lumora.exe").c_str(), 0755);
   }
 
