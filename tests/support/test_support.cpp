@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/processes.h"
 #include "platform/text_convert.h"
 
 namespace testsupport {
@@ -75,6 +78,25 @@ int StartNamedProcess(const std::string& folder, const std::string& name) {
 void StopProcess(int pid) {
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+}
+
+namespace {
+
+std::atomic<int> unkillablePid{0};
+platform::SignalSender realSender = nullptr;
+
+int RefusingSender(int pid, int signal) { return pid == unkillablePid ? EPERM : realSender(pid, signal); }
+
+}  // namespace
+
+UnkillableProcess::UnkillableProcess(int pid) {
+  unkillablePid = pid;
+  realSender = platform::ReplaceSignalSender(RefusingSender);
+}
+
+UnkillableProcess::~UnkillableProcess() {
+  platform::ReplaceSignalSender(realSender);
+  unkillablePid = 0;
 }
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)

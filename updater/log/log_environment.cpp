@@ -12,7 +12,8 @@ void ConfigureLogFromEnvironment() {
   if (std::strcmp(value, "console") == 0) {
     logSettings.outputFlags = LOG_TO_CONSOLE;
   } else {
-    std::FILE* file = std::fopen(value, "ab");
+    // Close-on-exec: the programs the run starts do not inherit the log.
+    std::FILE* file = std::fopen(value, "abe");
     if (!file) return;
     logSettings.logFile = file;
     logSettings.outputFlags = LOG_TO_FILE;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -54,6 +55,10 @@ bool Alive(int pid) {
   return !IsZombie(std::to_string(pid));
 }
 
+int SendSignal(int pid, int signal) { return kill(pid, signal) == 0 ? 0 : errno; }
+
+std::atomic<SignalSender> signalSender{SendSignal};
+
 }  // namespace
 
 std::vector<ProcessEntry> ListProcesses() {
@@ -73,15 +78,24 @@ std::vector<ProcessEntry> ListProcesses() {
   return processes;
 }
 
-void KillProcessesByImageName(const std::wstring& imageName, unsigned waitMilliseconds) {
+SignalSender ReplaceSignalSender(SignalSender sender) { return signalSender.exchange(sender); }
+
+bool KillProcessesByImageName(const std::wstring& imageName, unsigned waitMilliseconds) {
   std::vector<int> victims;
-  for (const ProcessEntry& p : ListProcesses())
-    if (p.pid != getpid() && EqualsIgnoringAsciiCase(p.imageName, imageName)) victims.push_back(p.pid);
-  for (int pid : victims) kill(pid, SIGKILL);
+  bool allTook = true;
+  for (const ProcessEntry& p : ListProcesses()) {
+    if (p.pid == getpid() || !EqualsIgnoringAsciiCase(p.imageName, imageName)) continue;
+    // Waiting for a process that refused the signal would only cost time.
+    if (signalSender.load()(p.pid, SIGKILL) == EPERM)
+      allTook = false;
+    else
+      victims.push_back(p.pid);
+  }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
   while (std::any_of(victims.begin(), victims.end(), Alive) &&
          std::chrono::steady_clock::now() < deadline)
     SleepMilliseconds(10);
+  return allTook;
 }
 
 }  // namespace platform
