@@ -308,14 +308,14 @@ class Sandbox:
         env.update(extra)
         return env
 
-    def start(self, *args, **env):
-        """LMUpdate with `args`, not waited for."""
-        return subprocess.Popen([LMUPDATE, *args], env=self.env(**env),
+    def start(self, *args, prefix=(), **env):
+        """LMUpdate with `args`, not waited for; `prefix` is a command that runs it."""
+        return subprocess.Popen([*prefix, LMUPDATE, *args], env=self.env(**env),
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
-    def run(self, *args, timeout=120, **env):
+    def run(self, *args, timeout=120, prefix=(), **env):
         """LMUpdate with `args`, waited for: (exit code, output)."""
-        process = self.start(*args, **env)
+        process = self.start(*args, prefix=prefix, **env)
         try:
             out, _ = process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:

@@ -2,6 +2,7 @@
 signed release and refuses every tampered one, with its status, installing
 and running nothing."""
 import base64
+import hashlib
 import os
 import shutil
 import subprocess
@@ -48,7 +49,7 @@ def sign_again(sig_path, key_file, **fields):
         if word in fields:
             lines[i] = f"{word} {fields[word]}"
     body = ("\n".join(lines) + "\n").encode("utf-8")
-    signature = Ed25519PrivateKey.from_private_bytes(seed).sign(body)
+    signature = Ed25519PrivateKey.from_private_bytes(seed).sign(hashlib.sha256(body).digest())
     with open(sig_path, "wb") as f:
         f.write(body + b"signature " + base64.b64encode(signature) + b"\n")
 

@@ -2,11 +2,14 @@
 through nginx (HTTP and HTTPS) and failures through a scripted server."""
 import os
 import shutil
+import subprocess
 import time
 import unittest
 
-from e2e_support import (CLIENT_IMAGE, FakeClient, Nginx, Sandbox, ScriptedServer, expected_installation,
+from e2e_support import (ACM, CLIENT_IMAGE, LMUPDATE, FakeClient, Nginx, Sandbox, ScriptedServer, expected_installation,
                          free_port, make_certs, read_record, sample_release, tree, wait_until)
+from release import make_release
+from syscall_trace import events, strace_prefix
 
 RUN_TIMEOUT = 120
 
@@ -56,6 +59,62 @@ class SilentRun(unittest.TestCase):
         with Nginx(self.release, os.path.join(certs, "server.pem"), os.path.join(certs, "server.key")) as server:
             self.full_update(server, SSL_CERT_FILE=os.path.join(certs, "ca.pem"))
 
+    def test_every_rename_onto_a_final_name_follows_an_fsync_of_that_file(self):
+        # After a power cut a final name must never hold a torn file: a rerun
+        # trusts packages and unpacked files, and the installation is the product.
+        trace = self.box.path("trace.txt")
+        # The leak checker of a sanitizer build cannot run under ptrace.
+        no_leak_check = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        with Nginx(self.release) as server:
+            code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT,
+                                     prefix=strace_prefix(trace), ASAN_OPTIONS=no_leak_check)
+        self.assertEqual(code, 0, out)
+        self.assertEqual(tree(self.box.install), expected_installation(self.box, self.client))
+
+        def below(path, *folders):
+            return any(path.startswith(folder + "/") for folder in folders)
+
+        synced = set()
+        renamed = {"package": 0, "unpacked": 0, "installed": 0}
+        unsynced_folders = set()  # that received an installed file since their last fsync
+        marker = os.path.join(self.box.work, "lmUpdateEnd.txt")
+        marker_removed = False
+        for call, paths in events(trace):
+            if call in ("fsync", "fdatasync"):
+                synced.add(paths[0])
+                unsynced_folders.discard(paths[0])
+            elif call.startswith("rename") and below(paths[1], self.box.work, self.box.install, self.box.system):
+                old, new = paths
+                self.assertIn(old, synced, f"{new} got its name from {old} without an fsync")
+                synced.discard(old)
+                if below(new, self.box.work):
+                    renamed["package" if new.endswith(".acm") else "unpacked"] += 1
+                else:
+                    renamed["installed"] += 1
+                    unsynced_folders.add(os.path.dirname(new))
+            elif call.startswith("unlink") and paths[-1] == marker:
+                self.assertEqual(unsynced_folders, set(), "folders not flushed before the end marker went")
+                marker_removed = True
+        self.assertTrue(marker_removed)
+        changed = len(tree(self.client)) - 1  # unchanged.txt is not fetched
+        self.assertEqual(renamed, {"package": changed, "unpacked": changed, "installed": changed})
+
+    def test_a_name_of_246_bytes_goes_through_a_whole_update(self):
+        # One byte short of what the working folder's ".acm.tmp" leaves of 255:
+        # every temporary name must be shorter than the final ones.
+        name = "\u6587" * 82
+        self.assertEqual(len(name.encode("utf-8")), 246)
+        client, release = self.box.path("long-client"), self.box.path("long-release")
+        os.makedirs(os.path.join(client, "data"))
+        with open(os.path.join(client, "data", name), "wb") as f:
+            f.write(os.urandom(100000))
+        make_release(ACM, client, release)
+        with Nginx(release) as server:
+            code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT)
+        self.assertEqual(code, 0, out)
+        self.assertEqual(tree(self.box.install)[os.path.join("data", name)], tree(client)[os.path.join("data", name)])
+        self.assertEqual(self.box.work_files(), [])
+
     def test_https_with_an_untrusted_certificate_fetches_nothing(self):
         certs = self.box.path("certs")
         os.makedirs(certs)
@@ -82,11 +141,13 @@ class SilentRun(unittest.TestCase):
         self.assertEqual(self.box.work_files(), [])
         self.assertFalse(os.path.exists(self.box.record("setup")))
 
-    def test_unreachable_server_is_a_manifest_failure(self):
+    def test_a_manifest_that_cannot_be_had_is_a_manifest_failure(self):
         before = tree(self.box.install)
-        code, out = self.box.run(f"http://127.0.0.1:{free_port()}/up", "", "false", timeout=RUN_TIMEOUT)
-        self.assertEqual(code, 1, out)
-        self.assert_nothing_installed(before)
+        for source in (f"http://127.0.0.1:{free_port()}/up", "&&/no/such/Update.ini"):
+            with self.subTest(source=source):
+                code, out = self.box.run(source, "x", "false", timeout=RUN_TIMEOUT)
+                self.assertEqual(code, 1, out)
+                self.assert_nothing_installed(before)
 
     def test_a_bad_package_is_an_unpack_failure(self):
         with open(os.path.join(self.release, "readme.txt.acm"), "wb") as f:
@@ -117,6 +178,21 @@ class SilentRun(unittest.TestCase):
         self.assert_nothing_installed(before)
         self.assertIn("lmUpdateEnd.txt", self.box.work_files())
         self.assertIn("readme.txt", self.box.work_files())  # unpacked, not installed
+
+    def test_help_version_and_a_wrong_argument_count_print_to_standard_error(self):
+        usage = "usage: LMUpdate SOURCE SECOND MODE"
+        # --help and --version end at once; a wrong count still runs as before.
+        cases = [(["--help"], usage, False), (["--version"], "LMUpdate 1.0.0", False),
+                 ([], usage, True), (["http://127.0.0.1:1", "x"], usage, True),
+                 (["http://127.0.0.1:1", "", "no-wait", "extra"], usage, True)]
+        for args, text, runs in cases:
+            with self.subTest(args=args):
+                shutil.rmtree(self.box.path("docs"), ignore_errors=True)
+                done = subprocess.run([LMUPDATE, *args], env=self.box.env(), capture_output=True, timeout=60)
+                self.assertEqual(done.returncode, 0)
+                self.assertIn(text, done.stderr.decode())
+                self.assertEqual(done.stdout, b"")
+                self.assertEqual(os.path.isdir(self.box.path("docs", "quillon directory", "log")), runs)
 
     def test_a_second_copy_ends_at_once_and_touches_nothing(self):
         with ScriptedServer(self.release) as server:

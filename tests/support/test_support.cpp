@@ -1,11 +1,14 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/processes.h"
+#include "platform/processes.h"
 #include "platform/text_convert.h"
 
 namespace testsupport {
@@ -52,5 +55,24 @@ std::optional<std::string> ReadFile(const std::string& path) {
 }
 
 std::wstring W(const std::string& utf8) { return platform::Utf8ToWide(utf8); }
+
+namespace {
+
+std::atomic<int> unkillablePid{0};
+platform::ProcessEnder realEnder = nullptr;
+
+bool RefusingEnder(int pid) { return pid != unkillablePid && realEnder(pid); }
+
+}  // namespace
+
+UnkillableProcess::UnkillableProcess(int pid) {
+  unkillablePid = pid;
+  realEnder = platform::ReplaceProcessEnder(RefusingEnder);
+}
+
+UnkillableProcess::~UnkillableProcess() {
+  platform::ReplaceProcessEnder(realEnder);
+  unkillablePid = 0;
+}
 
 }  // namespace testsupport

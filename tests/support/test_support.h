@@ -63,6 +63,16 @@ inline constexpr const wchar_t* kProgramSuffix = L".exe";
 inline constexpr const wchar_t* kProgramSuffix = L"";
 #endif
 
+// While it lives, the updater's signals to `pid` are refused (EPERM), as if
+// the process belonged to another user; the test itself still ends it.
+class UnkillableProcess {
+ public:
+  explicit UnkillableProcess(int pid);
+  ~UnkillableProcess();
+  UnkillableProcess(const UnkillableProcess&) = delete;
+  UnkillableProcess& operator=(const UnkillableProcess&) = delete;
+};
+
 // Sets (or, with nullopt, unsets) an environment variable for the life of the object.
 class ScopedEnv {
  public:

@@ -66,11 +66,17 @@ std::string Diagnose(const std::wstring& package, const std::wstring& target) {
 }
 
 int Pack(const std::wstring& package, const std::wstring& file) {
-  CCNKZip* zip = CreateZipObject();
-  const bool ok = zip && zip->Compress(package.c_str(), file.c_str()) == 1;
-  ReleaseZipObject(zip);
-  if (!ok) return Fail("pack", platform::IsReadable(file) ? "cannot write " + Utf8(package) : "cannot read " + Utf8(file));
-  return kExitOk;
+  const ZipResult result = PackFile(package, file);
+  switch (result) {
+    case ZipResult::Ok:
+      return kExitOk;
+    case ZipResult::NoFile:
+      return Fail("pack", "cannot read " + Utf8(file) + " as a file");
+    case ZipResult::TooLarge:
+      return Fail("pack", Utf8(file) + " is too large for a package (4 GiB or more would need ZIP64, which packages do not use)");
+    default:
+      return Fail("pack", "cannot write " + Utf8(package) + ": " + ZipResultName(result));
+  }
 }
 
 int Unpack(const std::wstring& package, const std::wstring& target) {

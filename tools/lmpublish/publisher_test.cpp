@@ -273,11 +273,15 @@ struct Refusal {
   std::vector<std::string> files;
   Args options;
   std::string line;  // one of the lines given
+  std::uint64_t size = 0;  // when not 0, the files' size (sparse)
 };
 
 TEST_F(PublisherTest, RefusalsWriteNothing) {
   const std::string longFolder(140, 'f');
   const std::string longName(160, 'n');
+  std::string nameOf248Bytes;  // 82 CJK characters and "ab": short in characters, long in bytes
+  for (int i = 0; i < 82; ++i) nameOf248Bytes += "\u6587";
+  nameOf248Bytes += "ab";
   const Refusal cases[] = {
       {"same name twice", {"a/x.dll", "b/x.dll"}, {}, "b/x.dll: the name is also used by a/x.dll (packages lie side by side by name)"},
       {"space", {"a b.dll"}, {}, "a b.dll: the name holds white space (the updater cuts the package address there)"},
@@ -306,12 +310,23 @@ TEST_F(PublisherTest, RefusalsWriteNothing) {
        "a.dll: the action cannot be written in code page 936"},
       {"missing previous manifest", {"a.dll"}, {"--only-changed", "/no/such/Update.ini"},
        "/no/such/Update.ini: the previous manifest cannot be read"},
+      {"name of 248 bytes", {nameOf248Bytes}, {},
+       nameOf248Bytes + ": the name is 248 bytes; with the updater's \".acm.tmp\" it would pass the file system's 255 (at most 247)"},
+      {"deflated file near 4 GiB", {"big.dll"}, {},
+       "big.dll: the file is too large for a package (about 4 GiB or more would need ZIP64, which the updater cannot read)",
+       0xFFF00000u},
+      {"stored file whose directory would start at 4 GiB", {"big.zip"}, {},
+       "big.zip: the file is too large for a package (about 4 GiB or more would need ZIP64, which the updater cannot read)",
+       0xFFFFFFFFu - 30 - 7 - 17},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(dir_.Path("build"));
     fs::remove_all(dir_.Path("out"));
-    for (const std::string& file : c.files) Put(file, "data");
+    for (const std::string& file : c.files) {
+      Put(file, "data");
+      if (c.size) fs::resize_file(dir_.Path("build/" + file), c.size);
+    }
     const PublishResult result = Run(c.options);
     EXPECT_EQ(result.exitCode, kPublishRefused);
     EXPECT_NE(std::find(result.problems.begin(), result.problems.end(), c.line), result.problems.end())

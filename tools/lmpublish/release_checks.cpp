@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <map>
 
+#include "archive/zip_writer.h"
 #include "engine/programs_installed_aside.h"
 #include "platform/resolved_path.h"
 #include "platform/text_convert.h"
@@ -47,7 +48,12 @@ std::vector<std::string> NameProblems(const ReleaseFile& file) {
         "the path holds a placeholder of the manifest");
   std::string encoded;
   check(!platform::WideToCp936(path, encoded), "the path cannot be written in code page 936");
-  check(file.size > kMaxFileSize, "the file is 4 GiB or larger, more than a package entry holds");
+  const std::size_t nameBytes = Utf8(file.name).size();
+  check(nameBytes > kMaxNameBytes, "the name is " + std::to_string(nameBytes) +
+                                       " bytes; with the updater's \".acm.tmp\" it would pass the file system's 255 (at most " +
+                                       std::to_string(kMaxNameBytes) + ")");
+  check(!ZipWriter::OneEntryFits(file.size, file.name),
+        "the file is too large for a package (about 4 GiB or more would need ZIP64, which the updater cannot read)");
   const std::size_t installed = InstalledPathLength(file);
   check(installed > kMaxPathChars,
         "the installed path would be " + std::to_string(installed) + " characters with an " +

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 // Every path, address and parameter text of a record, and every manifest line.
 inline constexpr std::size_t kMaxPathChars = 259;
@@ -13,5 +12,6 @@ inline constexpr std::size_t kAssumedInstallFolderLength = 120;
 inline constexpr std::size_t kAssumedDownloadRootLength = 100;
 // The system folder of files marked --system32.
 inline constexpr std::size_t kAssumedSystemFolderLength = 60;
-// ZIP entries without the 64-bit extension hold at most this many bytes.
-inline constexpr std::uint64_t kMaxFileSize = 0xFFFFFFFFu;
+// Bytes of a file name: the updater's download target adds ".acm.tmp", and
+// the file system allows 255.
+inline constexpr std::size_t kMaxNameBytes = 255 - 8;

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "archive/zip_result.h"
 
 class CCNKZip {
  public:
@@ -17,3 +20,8 @@ class CCNKZip {
 CCNKZip* CreateZipObject();
 // Null is allowed.
 void ReleaseZipObject(CCNKZip* object);
+
+// What `Compress` does, telling why it failed: NoFile when the source is not a
+// readable file, TooLarge when its package would need ZIP64, WriteFailed when
+// the archive cannot be written. A failure leaves no archive at `archivePath`.
+ZipResult PackFile(const std::wstring& archivePath, const std::wstring& sourcePath);

@@ -2,25 +2,22 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/zip_handle.h"
+#include "archive/zip_writer.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
-#include "platform/path_separator.h"
-#include "platform/thread.h"
+#include "platform/path_parts.h"
+#include "platform/temporary_path.h"
 
 namespace {
 
 // Paths of the interface fit a buffer of 260 units with its terminator.
 constexpr std::size_t kMaxPath = 260;
 constexpr std::size_t kReadBackPiece = 65536;
-
-std::wstring BaseName(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(platform::kPathSeparators);
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
 
 // The written target can be opened and read to its end.
 bool ReadBack(const std::wstring& path) {
@@ -57,17 +54,18 @@ std::int32_t CNKZipImp::Extract(const wchar_t* archivePath, const wchar_t* targe
     zip::Close(archive);
     return 0;
   }
-  const std::wstring base = BaseName(target);
+  const std::wstring base = platform::NameOf(target);
   int index = -1;
   ZipEntryInfo info;
   const bool found = zip::FindEntry(archive, base, true, &index, &info) == ZipResult::Ok;
   const bool namesAgree = found && info.name == base;
   platform::DeleteFile(target);
-  // Written beside the target and renamed only when complete, so the target's
-  // name never holds a partly written file.
-  const std::wstring partial = target + L"." + std::to_wstring(platform::CurrentThreadId()) + L".part";
+  // Written beside the target and renamed only when complete and on the disk,
+  // so the target's name never holds a partly written file, not even after a
+  // power cut.
+  const std::wstring partial = platform::TemporaryPathFor(target);
   bool extracted = zip::ExtractEntry(archive, index, partial.c_str(), 0, ZipSourceKind::FileName) == ZipResult::Ok;
-  extracted = extracted && platform::RenameFile(partial, target);
+  extracted = extracted && platform::SyncFile(partial) && platform::RenameFile(partial, target);
   if (!extracted) platform::DeleteFile(partial);
   const bool readable = platform::IsReadable(target);
   const bool readBack = ReadBack(target);
@@ -77,14 +75,25 @@ std::int32_t CNKZipImp::Extract(const wchar_t* archivePath, const wchar_t* targe
 
 std::int32_t CNKZipImp::Compress(const wchar_t* archivePath, const wchar_t* sourcePath) {
   if (!archivePath || !sourcePath || !*archivePath || !*sourcePath) return 0;
-  const std::wstring source = sourcePath;
-  if (!platform::IsReadable(source)) return 0;
-  zip::Handle archive = zip::Create(const_cast<wchar_t*>(archivePath), 0, ZipSourceKind::FileName);
-  if (!archive) return 0;
-  const ZipResult added = zip::AddEntry(archive, BaseName(source), sourcePath, 0, ZipSourceKind::FileName);
+  return PackFile(archivePath, sourcePath) == ZipResult::Ok ? 1 : 0;
+}
+
+ZipResult PackFile(const std::wstring& archivePath, const std::wstring& sourcePath) {
+  if (!platform::IsReadable(sourcePath) || platform::IsDirectory(sourcePath)) return ZipResult::NoFile;
+  const std::wstring name = platform::NameOf(sourcePath);
+  // Known too large before anything is written: an existing archive stays.
+  const std::optional<std::uint64_t> size = platform::FileSize(sourcePath);
+  if (size && !ZipWriter::OneEntryFits(*size, name)) return ZipResult::TooLarge;
+  ZipResult result = ZipResult::Ok;
+  zip::Handle archive = zip::Create(const_cast<wchar_t*>(archivePath.c_str()), 0, ZipSourceKind::FileName, &result);
+  // NoFile is kept for the source: an archive that cannot be created is a failed write.
+  if (!archive) return result == ZipResult::NoFile ? ZipResult::WriteFailed : result;
+  result = zip::AddEntry(archive, name, sourcePath.c_str(), 0, ZipSourceKind::FileName);
   // An archive whose central directory was not written cannot be read: that fails too.
   const ZipResult closed = zip::Close(archive);
-  return added == ZipResult::Ok && closed == ZipResult::Ok ? 1 : 0;
+  if (result == ZipResult::Ok) result = closed;
+  if (result != ZipResult::Ok) platform::DeleteFile(archivePath);
+  return result;
 }
 
 CCNKZip* CreateZipObject() { return new (std::nothrow) CNKZipImp(); }

@@ -61,6 +61,29 @@ TEST_F(CNKZipImpTest, CompressRefusesMissingOrEmptyArguments) {
   EXPECT_EQ(Compress("no/such/folder.acm", "s"), 0);
 }
 
+// What cannot become a package leaves none behind, and the result says why.
+TEST_F(CNKZipImpTest, PackFileRefusesWhatCannotBeAPackage) {
+  std::filesystem::create_directory(dir_.Path("folder"));
+  testsupport::WriteFile(dir_.Path("big.dll"), "");
+  std::filesystem::resize_file(dir_.Path("big.dll"), 0xFFFFFFFF);  // sparse
+  testsupport::WriteFile(dir_.Path("s"), "s");
+  struct Case {
+    const char* source;
+    const char* package;
+    ZipResult result;
+  } cases[] = {
+      {"folder", "folder.acm", ZipResult::NoFile},
+      {"missing", "missing.acm", ZipResult::NoFile},
+      {"big.dll", "big.dll.acm", ZipResult::TooLarge},
+      {"s", "no/such/s.acm", ZipResult::WriteFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(PackFile(W(dir_.Path(c.package)), W(dir_.Path(c.source))), c.result);
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path(c.package)));
+  }
+}
+
 TEST_F(CNKZipImpTest, ExtractChecksCountNameAndHeaders) {
   struct Case {
     const char* what;

@@ -29,6 +29,11 @@ inline constexpr std::uint32_t kUnixOwnerRead = 0x01000000;
 inline constexpr std::uint32_t kUnixOwnerWrite = 0x00800000;
 inline constexpr std::uint32_t kUnixOwnerExecute = 0x00400000;
 
+// Without ZIP64, sizes and offsets stay below this and entry counts below
+// kEntryLimit: the all-ones values mean "see the ZIP64 record".
+inline constexpr std::uint64_t kSizeLimit = 0xFFFFFFFF;
+inline constexpr std::uint32_t kEntryLimit = 0xFFFF;
+
 // Entry data moves through buffers of this size.
 inline constexpr unsigned kDataBufferSize = 16384;
 

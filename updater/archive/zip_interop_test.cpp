@@ -248,4 +248,25 @@ TEST_F(AcmTest, ExitCodesAndDamagedData) {
   EXPECT_FALSE(std::filesystem::exists(dir_.Path("a.txt")));
 }
 
+// A folder is no file to pack, and a file that would need ZIP64 is refused
+// up front: one line of reason, exit 1, no package left.
+TEST_F(AcmTest, PackRefusesAFolderAndAFileThatWouldNeedZip64) {
+  std::filesystem::create_directory(dir_.Path("folder"));
+  testsupport::WriteFile(dir_.Path("big.bin"), "");
+  std::filesystem::resize_file(dir_.Path("big.bin"), 0x100000000);  // sparse
+  struct Case {
+    const char* source;
+    const char* reason;
+  } cases[] = {{"folder", "cannot read"}, {"big.bin", "too large for a package"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string package = dir_.Path(std::string(c.source) + ".acm");
+    testsupport::ProgramResult pack = RunProgram({Acm(), "pack", package, dir_.Path(c.source)});
+    EXPECT_EQ(pack.exitCode, 1);
+    EXPECT_NE(pack.error.find(c.reason), std::string::npos) << pack.error;
+    EXPECT_EQ(std::count(pack.error.begin(), pack.error.end(), '\n'), 1);
+    EXPECT_FALSE(std::filesystem::exists(package));
+  }
+}
+
 }  // namespace

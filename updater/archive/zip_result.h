@@ -24,6 +24,8 @@
   X(SeekFailed, 0x2000000)      \
   X(CannotRewrite, 0x4000000)   \
   X(CodecFailed, 0x5000000)     \
+  /* a size, an offset or the entry count would need ZIP64 */ \
+  X(TooLarge, 0x6000000)        \
   /* Open: no end record found, or a seek or read failed */ \
   X(EndRecordNotFound, -1)      \
   /* Open: the end record contradicts itself */ \

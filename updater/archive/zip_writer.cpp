@@ -25,6 +25,9 @@ constexpr std::size_t kMaxStoredName = 259;
 constexpr std::uint32_t kFolderAttributes = 0x41C00010;
 constexpr std::uint32_t kWindowsAttributeMask = 0x37;
 constexpr int kDeflateLevel = 8;
+constexpr int kMemoryLevel = 8;
+// The local "UT" block: tag, size, flags and three times.
+constexpr std::size_t kLocalExtraSize = 17;
 
 const char* const kStoredSuffixes[] = {".Z", ".zip", ".zoo", ".arc", ".lzh", ".arj", ".gz", ".tgz"};
 
@@ -92,22 +95,24 @@ class ZipWriter::Source {
 
  private:
   ZipResult DescribeHandle(std::uint32_t size) {
+    platform::FileMetadata m;
+    const bool described = platform::DescribeFile(file_, m);
+    // A folder cannot be read as a file: it is not packed as an empty one.
+    if (described && m.isDirectory) return ZipResult::NoFile;
     if (!file_.IsSeekable()) {
-      DescribeUnknown(kUnixRegularFile, size == 0 ? -1 : size);
+      DescribeUnknown(kUnixRegularFile, size == 0 ? std::int64_t{-1} : std::int64_t{size});
       return ZipResult::Ok;
     }
-    platform::FileMetadata m;
-    if (!platform::DescribeFile(file_, m)) return ZipResult::NoFile;
+    if (!described) return ZipResult::NoFile;
     declaredSize = static_cast<std::int64_t>(m.size);
-    std::uint32_t windows = (m.readOnly ? kAttributeReadOnly : 0) | (m.isDirectory ? kAttributeDirectory : 0);
-    externalAttributes = (windows & kWindowsAttributeMask) | (m.isDirectory ? kUnixDirectory : kUnixRegularFile) |
-                         kUnixOwnerRead | (m.readOnly ? 0 : kUnixOwnerWrite);
-    if (!m.isDirectory && (m.ownerExecute || HasExecutableHeader(file_, m.size)))
-      externalAttributes |= kUnixOwnerExecute;
+    const std::uint32_t windows = m.readOnly ? kAttributeReadOnly : 0;
+    externalAttributes = (windows & kWindowsAttributeMask) | kUnixRegularFile | kUnixOwnerRead |
+                         (m.readOnly ? 0 : kUnixOwnerWrite);
+    if (m.ownerExecute || HasExecutableHeader(file_, m.size)) externalAttributes |= kUnixOwnerExecute;
     accessTime = platform::UtcToLocal(m.accessTime);
     modificationTime = platform::UtcToLocal(m.modificationTime);
     creationTime = platform::UtcToLocal(m.creationTime);
-    return file_.Seek(0) || m.isDirectory ? ZipResult::Ok : ZipResult::NoFile;
+    return file_.Seek(0) ? ZipResult::Ok : ZipResult::NoFile;
   }
 
   void DescribeUnknown(std::uint32_t attributes, std::int64_t size) {
@@ -132,6 +137,22 @@ bool ZipWriter::IsStoredSuffix(std::string_view name) {
   const std::string_view suffix = name.substr(dot);
   return std::any_of(std::begin(kStoredSuffixes), std::end(kStoredSuffixes),
                      [&](const char* s) { return EqualIgnoringAsciiCase(suffix, s); });
+}
+
+bool ZipWriter::OneEntryFits(std::uint64_t size, std::wstring_view name) {
+  std::string stored;  // as long as the stored name: only "\\" becomes "/"
+  if (size >= kSizeLimit || !platform::WideToCp936(name, stored)) return size < kSizeLimit;
+  std::uint64_t data = size;
+  if (!IsStoredSuffix(stored)) {
+    z_stream z{};
+    if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    const uLong bound = deflateBound(&z, static_cast<uLong>(size));
+    deflateEnd(&z);
+    if (bound < size) return false;  // past what uLong holds here
+    data = bound;
+  }
+  // The central directory follows the data and must start below the limit.
+  return kLocalHeaderSize + stored.size() + kLocalExtraSize + data < kSizeLimit;
 }
 
 ZipResult ZipWriter::Create(void* target, std::uint32_t size, ZipSourceKind kind) {
@@ -183,6 +204,10 @@ ZipResult ZipWriter::AddEntry(std::wstring_view name, const void* source, std::u
   Source input;
   ZipResult opened = input.Open(source, size, kind);
   if (opened != ZipResult::Ok) return opened;
+  // Refused before a byte is written: the archive stays as it was.
+  if (static_cast<std::uint64_t>(std::max<std::int64_t>(input.declaredSize, 0)) >= kSizeLimit ||
+      output_.start() + written_ >= kSizeLimit || records_.size() + 1 >= kEntryLimit)
+    return ZipResult::TooLarge;
 
   Record r;
   r.versionMadeBy = kVersionMadeBy;
@@ -200,7 +225,7 @@ ZipResult ZipWriter::AddEntry(std::wstring_view name, const void* source, std::u
   r.name = stored;
 
   const std::uint32_t modified = UnixTimeOf(input.modificationTime);
-  std::string localExtra(17, '\0');
+  std::string localExtra(kLocalExtraSize, '\0');
   auto* p = reinterpret_cast<unsigned char*>(localExtra.data());
   PutLe16(p, kExtendedTimestampTag);
   PutLe16(p + 2, 13);
@@ -218,6 +243,10 @@ ZipResult ZipWriter::AddEntry(std::wstring_view name, const void* source, std::u
   ZipResult data = kind == ZipSourceKind::Folder ? ZipResult::Ok : WriteData(input, r);
   written_ += r.compressedSize;
   if (pending_ != ZipResult::Ok) return pending_;
+  if (data == ZipResult::TooLarge) {
+    pending_ = data;  // the data written cannot be described: no central directory follows
+    return data;
+  }
   if (data != ZipResult::Ok) return ZipResult::WriteFailed;
 
   if (!output_.seekable() && r.method == kMethodStored && r.compressedSize != localCompressed)
@@ -228,11 +257,12 @@ ZipResult ZipWriter::AddEntry(std::wstring_view name, const void* source, std::u
   return ZipResult::Ok;
 }
 
-bool ZipWriter::WriteLocalHeader(const Record& r, const std::string* localExtra) {
-  unsigned char b[kLocalHeaderSize];
-  unsigned char* p = PutLe32(b, kLocalHeaderSignature);
+// The run of fields from "version needed" to "extra length", laid out alike
+// in the local header and the central record.
+unsigned char* ZipWriter::PutSharedHeaderFields(unsigned char* p, const Record& r, std::uint16_t flags,
+                                                std::size_t extraLength) {
   p = PutLe16(p, r.versionNeeded);
-  p = PutLe16(p, r.localFlags);
+  p = PutLe16(p, flags);
   p = PutLe16(p, r.method);
   p = PutLe16(p, r.dosTime);
   p = PutLe16(p, r.dosDate);
@@ -240,7 +270,13 @@ bool ZipWriter::WriteLocalHeader(const Record& r, const std::string* localExtra)
   p = PutLe32(p, r.compressedSize);
   p = PutLe32(p, r.uncompressedSize);
   p = PutLe16(p, static_cast<std::uint16_t>(r.name.size()));
-  PutLe16(p, static_cast<std::uint16_t>(localExtra ? localExtra->size() : 17));
+  return PutLe16(p, static_cast<std::uint16_t>(extraLength));
+}
+
+bool ZipWriter::WriteLocalHeader(const Record& r, const std::string* localExtra) {
+  unsigned char b[kLocalHeaderSize];
+  unsigned char* p = PutLe32(b, kLocalHeaderSignature);
+  PutSharedHeaderFields(p, r, r.localFlags, localExtra ? localExtra->size() : kLocalExtraSize);
   if (!WriteAll(b, sizeof b)) return false;
   if (!localExtra) return true;  // a rewrite keeps the name and extra block in place
   return WriteAll(r.name.data(), r.name.size()) && WriteAll(localExtra->data(), localExtra->size());
@@ -251,6 +287,10 @@ ZipResult ZipWriter::WriteData(Source& source, Record& r) {
   uLong crc = crc32(0L, Z_NULL, 0);
   std::uint64_t bytesRead = 0;
   std::uint64_t bytesOut = 0;
+  // What follows the data (the next header or the central directory) must
+  // start below the limit, and so must the sizes.
+  const std::uint64_t dataStart = output_.start() + written_;
+  auto fits = [&](std::uint64_t more) { return dataStart + bytesOut + more < kSizeLimit; };
   ZipResult result = ZipResult::Ok;
   if (r.method == kMethodStored) {
     for (;;) {
@@ -258,6 +298,10 @@ ZipResult ZipWriter::WriteData(Source& source, Record& r) {
       if (n <= 0) break;
       crc = crc32(crc, input.data(), static_cast<uInt>(n));
       bytesRead += static_cast<std::uint64_t>(n);
+      if (!fits(static_cast<std::uint64_t>(n))) {
+        result = ZipResult::TooLarge;
+        break;
+      }
       std::size_t put = output_.IsOpen() ? output_.Write(input.data(), static_cast<std::size_t>(n)) : 0;
       bytesOut += put;
       if (put != static_cast<std::size_t>(n)) {
@@ -267,7 +311,7 @@ ZipResult ZipWriter::WriteData(Source& source, Record& r) {
     }
   } else {
     z_stream z{};
-    if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
       return ZipResult::CodecFailed;
     std::vector<unsigned char> output(kDataBufferSize);
     bool finished = false;
@@ -277,6 +321,10 @@ ZipResult ZipWriter::WriteData(Source& source, Record& r) {
       if (n > 0) {
         crc = crc32(crc, input.data(), static_cast<uInt>(n));
         bytesRead += static_cast<std::uint64_t>(n);
+        if (bytesRead >= kSizeLimit) {
+          result = ZipResult::TooLarge;
+          break;
+        }
       } else {
         flush = Z_FINISH;
         n = 0;
@@ -293,6 +341,10 @@ ZipResult ZipWriter::WriteData(Source& source, Record& r) {
         }
         if (status == Z_STREAM_END) finished = true;
         const std::size_t have = output.size() - z.avail_out;
+        if (!fits(have)) {
+          result = ZipResult::TooLarge;
+          break;
+        }
         // A short write of compressed data fails the entry like one of stored data.
         std::size_t put = have == 0 ? 0 : (output_.IsOpen() ? output_.Write(output.data(), have) : 0);
         bytesOut += put;
@@ -341,16 +393,7 @@ bool ZipWriter::WriteCentralRecord(const Record& r) {
   unsigned char b[kCentralRecordSize];
   unsigned char* p = PutLe32(b, kCentralRecordSignature);
   p = PutLe16(p, r.versionMadeBy);
-  p = PutLe16(p, r.versionNeeded);
-  p = PutLe16(p, r.flags);
-  p = PutLe16(p, r.method);
-  p = PutLe16(p, r.dosTime);
-  p = PutLe16(p, r.dosDate);
-  p = PutLe32(p, r.crc32);
-  p = PutLe32(p, r.compressedSize);
-  p = PutLe32(p, r.uncompressedSize);
-  p = PutLe16(p, static_cast<std::uint16_t>(r.name.size()));
-  p = PutLe16(p, static_cast<std::uint16_t>(r.centralExtra.size()));
+  p = PutSharedHeaderFields(p, r, r.flags, r.centralExtra.size());
   p = PutLe16(p, 0);  // comment length
   p = PutLe16(p, 0);  // disk number start
   p = PutLe16(p, 0);  // internal attributes
@@ -377,7 +420,13 @@ ZipResult ZipWriter::Close() {
   if (centralWritten_) return ZipResult::Ok;
   if (!created_) return ZipResult::NotReady;
   const std::uint64_t centralStart = written_;
-  bool ok = true;
+  std::uint64_t centralSize = 0;
+  for (const Record& r : records_) centralSize += kCentralRecordSize + r.name.size() + r.centralExtra.size();
+  // A directory whose place or size the 32-bit fields cannot hold is not
+  // written at all: the archive is refused whole rather than cut.
+  const bool fits = pending_ != ZipResult::TooLarge && output_.start() + centralStart < kSizeLimit &&
+                    centralSize < kSizeLimit;
+  bool ok = fits;
   for (const Record& r : records_) {
     if (!ok) break;
     ok = WriteCentralRecord(r);
@@ -390,5 +439,6 @@ ZipResult ZipWriter::Close() {
   records_.clear();
   if (!output_.Close()) ok = false;
   created_ = false;
+  if (!fits) return ZipResult::TooLarge;
   return ok ? ZipResult::Ok : ZipResult::WriteFailed;
 }

@@ -30,6 +30,9 @@ class ZipWriter {
 
   // Names whose data is compressed already (".zip", ".gz", ...) are stored.
   static bool IsStoredSuffix(std::string_view storedName);
+  // True when an archive of one entry named `name` holding `size` bytes needs
+  // no ZIP64, whatever the bytes (deflate may make them a little longer).
+  static bool OneEntryFits(std::uint64_t size, std::wstring_view name);
 
  private:
   struct Record {
@@ -51,6 +54,8 @@ class ZipWriter {
   class Source;
 
   bool WriteAll(const void* data, std::size_t length);
+  static unsigned char* PutSharedHeaderFields(unsigned char* p, const Record& record, std::uint16_t flags,
+                                              std::size_t extraLength);
   bool WriteLocalHeader(const Record& record, const std::string* localExtra);
   ZipResult WriteData(Source& source, Record& record);
   ZipResult FinishEntry(Record& record);

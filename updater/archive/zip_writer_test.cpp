@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <filesystem>
 #include <thread>
 
 #include "archive/little_endian.h"
@@ -338,6 +339,101 @@ TEST_F(ZipWriterTest, AHandleTargetKeepsWhatPrecedesItsPosition) {
   ASSERT_EQ(reader.Open(W(dir_.Path("out.zip")).c_str(), 0, ZipSourceKind::FileName), ZipResult::Ok);
   ASSERT_EQ(reader.ExtractEntry(0, W(dir_.Path("a.txt")).c_str(), 0, ZipSourceKind::FileName), ZipResult::Ok);
   EXPECT_EQ(ReadFile(dir_.Path("a.txt")), "hello");
+}
+
+// The 4 GiB limits, met through a handle target placed high in a sparse file
+// (the archive's offsets count from the file's start) instead of 4 GiB of data.
+TEST_F(ZipWriterTest, WhatWouldNeedZip64IsRefusedNotCut) {
+  const std::uint64_t limit = 0xFFFFFFFF;
+  const std::string random = [] {
+    std::string s(5000, '\0');
+    std::uint32_t x = 7;
+    for (char& c : s) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+    return s;
+  }();
+  struct Case {
+    const char* what;
+    std::uint64_t position;  // of the handle when the archive is created
+    const char* name;
+    std::string data;
+    ZipResult added;
+    ZipResult closed;
+  } cases[] = {
+      {"a header at 4 GiB", limit, "a.txt", "hello", ZipResult::TooLarge, ZipResult::TooLarge},
+      {"stored data across 4 GiB", limit - 100, "a.zip", std::string(200, 's'), ZipResult::TooLarge,
+       ZipResult::TooLarge},
+      {"deflated data across 4 GiB", limit - 1000, "a.dll", random, ZipResult::TooLarge, ZipResult::TooLarge},
+      {"a directory that would start at 4 GiB", limit - 62, "a.zip", std::string(10, 's'), ZipResult::TooLarge,
+       ZipResult::TooLarge},
+      {"the last archive that fits", limit - 63, "a.zip", std::string(10, 's'), ZipResult::Ok, ZipResult::Ok},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::File f = platform::File::Open(dir_.WPath("out.zip"), platform::File::Mode::CreateTruncate);
+    ASSERT_TRUE(f.Seek(static_cast<std::int64_t>(c.position)));
+    platform::NativeHandle fd = f.handle();
+    ZipWriter w;
+    ASSERT_EQ(w.Create(&fd, 0, ZipSourceKind::Handle), ZipResult::Ok);
+    EXPECT_EQ(w.AddEntry(W(c.name), c.data.data(), static_cast<std::uint32_t>(c.data.size()), ZipSourceKind::Memory),
+              c.added);
+    EXPECT_EQ(w.Close(), c.closed);
+    const std::uint64_t end = static_cast<std::uint64_t>(f.Size());
+    f.Close();
+    if (c.closed != ZipResult::Ok) continue;
+    // The end record's directory offset is exact, not cut.
+    platform::File archive = platform::File::Open(dir_.WPath("out.zip"), platform::File::Mode::Read);
+    unsigned char record[22];
+    ASSERT_TRUE(archive.Seek(static_cast<std::int64_t>(end - sizeof record)));
+    ASSERT_EQ(archive.Read(record, sizeof record), static_cast<long long>(sizeof record));
+    EXPECT_EQ(GetLe32(record + 16), limit - 1);
+  }
+}
+
+TEST_F(ZipWriterTest, AFileOf4GiBIsRefusedBeforeAnyByteIsWritten) {
+  testsupport::WriteFile(dir_.Path("big"), "");
+  std::filesystem::resize_file(dir_.Path("big"), 0xFFFFFFFF);  // sparse
+  ZipWriter w;
+  ASSERT_EQ(Create(w), ZipResult::Ok);
+  EXPECT_EQ(AddFile(w, "big", "big"), ZipResult::TooLarge);
+  EXPECT_EQ(w.BytesWritten(), 0u);
+  EXPECT_EQ(w.Close(), ZipResult::Ok);
+  EXPECT_EQ(Archive().size(), 22u);  // an archive without entries: the end record alone
+}
+
+TEST_F(ZipWriterTest, TheEntryCountStaysBelowTheZip64Marker) {
+  ZipWriter w;
+  ASSERT_EQ(w.Create(nullptr, 1 << 20, ZipSourceKind::Memory), ZipResult::Ok);
+  for (int i = 0; i < 0xFFFE; ++i)
+    ASSERT_EQ(w.AddEntry(L"n.zip", "x", 1, ZipSourceKind::Memory), ZipResult::Ok) << i;
+  EXPECT_EQ(w.AddEntry(L"n.zip", "x", 1, ZipSourceKind::Memory), ZipResult::TooLarge);
+  EXPECT_EQ(w.Close(), ZipResult::Ok);
+}
+
+TEST_F(ZipWriterTest, AFolderIsNoSourceFile) {
+  std::filesystem::create_directory(dir_.Path("folder"));
+  ZipWriter w;
+  ASSERT_EQ(Create(w), ZipResult::Ok);
+  EXPECT_EQ(AddFile(w, "folder", "folder"), ZipResult::NoFile);
+  EXPECT_EQ(w.BytesWritten(), 0u);
+}
+
+// Whether one entry fits whatever its data: stored data as it is, deflated
+// data as long as deflate can make it.
+TEST(ZipWriterLimits, OneEntryFitsUpToTheZip64Marker) {
+  struct Case {
+    std::uint64_t size;
+    const wchar_t* name;
+    bool fits;
+  } cases[] = {
+      {0, L"b.dll", true},
+      {4000000000u, L"b.dll", true},
+      {0xFFF00000u, L"b.dll", false},                 // deflate's bound passes 4 GiB
+      {0xFFFFFFFFu - 30 - 5 - 17 - 1, L"b.zip", true},  // stored: the directory starts just below
+      {0xFFFFFFFFu - 30 - 5 - 17, L"b.zip", false},
+      {0xFFFFFFFFu, L"b.zip", false},
+      {1ull << 40, L"b.dll", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ZipWriter::OneEntryFits(c.size, c.name), c.fits) << c.size;
 }
 
 }  // namespace

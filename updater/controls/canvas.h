@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "controls/font_spec.h"
+#include "controls/font_description.h"
 #include "controls/gdi_types.h"
 #include "controls/pixel_image.h"
 
 // The text's colour and font, and the colour behind its glyphs when opaque.
 struct TextPaint {
-  const FontSpec& font;
+  const FontDescription& font;
   COLORREF color;
   std::optional<COLORREF> background;
 };

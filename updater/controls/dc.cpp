@@ -32,12 +32,12 @@ std::vector<POINT> QuarterArc(int w, int h) {
 
 CDC::CDC() : state_{&CPen::Stock(), &CBrush::StockWhite(), RGB(0, 0, 0), RGB(255, 255, 255), OPAQUE, {}, {0, 0}} {}
 
-CDC::CDC(Canvas& canvas, const FontSpec& font) : CDC() {
+CDC::CDC(Canvas& canvas, const FontDescription& font) : CDC() {
   canvas_ = &canvas;
   font_ = font;
 }
 
-CDC::CDC(PixelImage* picture, const FontSpec& font) : CDC() {
+CDC::CDC(PixelImage* picture, const FontDescription& font) : CDC() {
   picture_ = picture;
   font_ = font;
 }

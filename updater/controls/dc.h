@@ -13,7 +13,7 @@
 #include "controls/bitmap.h"
 #include "controls/brush.h"
 #include "controls/canvas.h"
-#include "controls/font_spec.h"
+#include "controls/font_description.h"
 #include "controls/gdi_types.h"
 #include "controls/pen.h"
 #include "controls/rgn.h"
@@ -24,9 +24,9 @@ class CDC {
  public:
   // A memory context needs CreateCompatibleDC before it draws.
   CDC();
-  CDC(Canvas& canvas, const FontSpec& font);
+  CDC(Canvas& canvas, const FontDescription& font);
   // Null draws nothing but still measures text.
-  CDC(PixelImage* picture, const FontSpec& font);
+  CDC(PixelImage* picture, const FontDescription& font);
   CDC(const CDC&) = delete;
   CDC& operator=(const CDC&) = delete;
   virtual ~CDC();
@@ -64,7 +64,7 @@ class CDC {
   COLORREF SetBkColor(COLORREF color);
   COLORREF GetBkColor() const { return state_.bkColor; }
   int SetBkMode(int mode);
-  const FontSpec& GetFont() const { return font_; }
+  const FontDescription& GetFont() const { return font_; }
 
   SIZE GetTextExtent(const std::wstring& text) const;
   // (x, y) is the top left of the text's cell.
@@ -93,7 +93,7 @@ class CDC {
   PixelImage* picture_ = nullptr;
   CBitmap stockBitmap_{CBitmap::StockTag{}};
   CBitmap* bitmap_ = nullptr;
-  FontSpec font_;
+  FontDescription font_;
   State state_;
   std::vector<State> saved_;
 };

@@ -33,7 +33,7 @@ TEST_F(DCTest, LinesStopBeforeTheirEndPoint) {
   };
   for (const Case& c : cases) {
     PixelImage image = Filled(5, 4, kWhite);
-    CDC dc(&image, FontSpec{});
+    CDC dc(&image, FontDescription{});
     CPen pen(PS_SOLID, 0, kInk);
     dc.SelectObject(&pen);
     dc.MoveTo(c.from.x, c.from.y);
@@ -44,7 +44,7 @@ TEST_F(DCTest, LinesStopBeforeTheirEndPoint) {
 
 TEST_F(DCTest, LineToContinuesFromTheLastPointAndNullPenDrawsNothing) {
   PixelImage image = Filled(4, 3, kWhite);
-  CDC dc(&image, FontSpec{});
+  CDC dc(&image, FontDescription{});
   CPen pen(PS_SOLID, 0, kInk);
   CPen none(PS_NULL, 0, kInk);
   dc.SelectObject(&pen);
@@ -69,7 +69,7 @@ TEST_F(DCTest, RoundRectOutlineExcludesRightAndBottomAndCutsCorners) {
       "............",
   };
   PixelImage image = Filled(12, 9, kWhite);
-  CDC dc(&image, FontSpec{});
+  CDC dc(&image, FontDescription{});
   CPen pen(PS_SOLID, 0, kInk);
   CBrush hollow(LOGBRUSH{BS_NULL, 0});
   dc.SelectObject(&pen);
@@ -91,7 +91,7 @@ TEST_F(DCTest, RoundRectOutlineExcludesRightAndBottomAndCutsCorners) {
 
 TEST_F(DCTest, FillSolidRectIsExclusiveAndIgnoresEmptyRectangles) {
   PixelImage image = Filled(4, 3, kWhite);
-  CDC dc(&image, FontSpec{});
+  CDC dc(&image, FontDescription{});
   dc.FillSolidRect({1, 0, 3, 2}, kInk);
   dc.FillSolidRect({3, 0, 2, 3}, RGB(0, 0, 0));  // right left of left
   dc.FillSolidRect({0, 2, 4, 2}, RGB(0, 0, 0));  // no rows
@@ -108,7 +108,7 @@ TEST_F(DCTest, BitBltCopiesPixelForPixelOnlyWhatTheSourceHas) {
   source.SelectObject(&bitmap);
 
   PixelImage image = Filled(5, 4, kWhite);
-  CDC dc(&image, FontSpec{});
+  CDC dc(&image, FontDescription{});
   ASSERT_TRUE(dc.BitBlt(1, 1, 2, 3, &source, 0, 0, SRCCOPY));  // one row more than the bitmap
   EXPECT_EQ(Mask(image, kInk), (std::vector<std::string>{".....", ".##..", ".#...", "....."}));
   EXPECT_EQ(At(image, 2, 2), RGB(9, 9, 9));
@@ -124,7 +124,7 @@ TEST_F(DCTest, StretchBltTakesTheNearestSourcePixelOfEachTargetCentre) {
   source.SelectObject(&bitmap);
 
   PixelImage image = Filled(2, 3, kWhite);
-  CDC dc(&image, FontSpec{});
+  CDC dc(&image, FontDescription{});
   ASSERT_TRUE(dc.StretchBlt(0, 0, 2, 3, &source, 0, 0, 1, 4, SRCCOPY));
   // Centres 0.5, 1.5, 2.5 of 3 rows fall on source rows 0, 2, 3 of 4; both columns repeat column 0.
   for (int x = 0; x < 2; ++x) {
@@ -136,7 +136,7 @@ TEST_F(DCTest, StretchBltTakesTheNearestSourcePixelOfEachTargetCentre) {
 
 TEST_F(DCTest, RestoreDCBringsBackPenColoursAndClip) {
   PixelImage image = Filled(4, 1, kWhite);
-  CDC dc(&image, FontSpec{});
+  CDC dc(&image, FontDescription{});
   CPen pen(PS_SOLID, 0, kInk);
   CPen other(PS_SOLID, 0, RGB(0, 0, 0));
   dc.SelectObject(&pen);
@@ -158,7 +158,7 @@ TEST_F(DCTest, RestoreDCBringsBackPenColoursAndClip) {
 TEST_F(DCTest, OpaqueTextFillsItsCellTransparentTextDoesNot) {
   for (int mode : {OPAQUE, TRANSPARENT}) {
     PixelImage image = Filled(60, 30, kWhite);
-    CDC dc(&image, FontSpec{});
+    CDC dc(&image, FontDescription{});
     dc.SetBkColor(kInk);
     dc.SetBkMode(mode);
     SIZE extent = dc.GetTextExtent(L"确定");

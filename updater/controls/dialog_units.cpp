@@ -19,8 +19,8 @@ RECT MapDialogRect(const DialogBaseUnits& units, int x, int y, int cx, int cy) {
   return {left, top, left + MulDiv(cx, units.cx, 4), top + MulDiv(cy, units.cy, 8)};
 }
 
-FontSpec DialogFont(const DialogTemplate& dialog) {
-  return FontSpec{{std::wstring(dialog.fontFace), L"SimSun", L"WenQuanYi Micro Hei", L"Noto Sans CJK SC"},
+FontDescription DialogFont(const DialogTemplate& dialog) {
+  return FontDescription{{std::wstring(dialog.fontFace), L"SimSun", L"WenQuanYi Micro Hei", L"Noto Sans CJK SC"},
                   MulDiv(dialog.pointSize, 96, 72),
                   dialog.weight,
                   true};

@@ -3,7 +3,7 @@
 // coordinate and size rounded on its own.
 #pragma once
 
-#include "controls/font_spec.h"
+#include "controls/font_description.h"
 #include "controls/gdi_types.h"
 #include "resources/dialog_template.h"
 
@@ -15,4 +15,4 @@ RECT MapDialogRect(const DialogBaseUnits& units, int x, int y, int cx, int cy);
 
 // The template font at 96 pixels per inch: "宋体" when the system has it,
 // else a CJK face that can show the same texts.
-FontSpec DialogFont(const DialogTemplate& dialog);
+FontDescription DialogFont(const DialogTemplate& dialog);

@@ -41,7 +41,7 @@ TEST(DialogUnits, TemplatesMapToTheirPixelSizes) {
 TEST(DialogUnits, TemplateFontIsSongTiAtNinetySixPixelsPerInch) {
   const DialogTemplate* message = FindDialogTemplate(IDD_MSG_DIALOG);
   ASSERT_NE(message, nullptr);
-  FontSpec font = DialogFont(*message);
+  FontDescription font = DialogFont(*message);
   EXPECT_EQ(font.pixelSize, 12);  // 9 points at 96 pixels per inch
   EXPECT_EQ(font.weight, 400);
   ASSERT_FALSE(font.faces.empty());

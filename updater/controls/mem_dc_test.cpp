@@ -19,7 +19,7 @@ class CMemDCTest : public ::testing::Test {
 
 TEST_F(CMemDCTest, PictureReachesTheTargetOnlyWhenTheSurfaceCloses) {
   PixelImage image = Filled(60, 30, kTargetColour);
-  CDC target(&image, FontSpec{});
+  CDC target(&image, FontDescription{});
   int objects = CGdiObject::LiveCount();
   {
     quillon::CMemDC surface(&target, {0, 0, 50, 21});
@@ -37,7 +37,7 @@ TEST_F(CMemDCTest, PictureReachesTheTargetOnlyWhenTheSurfaceCloses) {
 
 TEST_F(CMemDCTest, UntouchedSurfaceCopiesItsInitialBlack) {
   PixelImage image = Filled(10, 10, kTargetColour);
-  CDC target(&image, FontSpec{});
+  CDC target(&image, FontDescription{});
   { quillon::CMemDC surface(&target, {0, 0, 4, 3}); }
   EXPECT_EQ(At(image, 3, 2), RGB(0, 0, 0));
   EXPECT_EQ(At(image, 4, 2), kTargetColour);
@@ -46,7 +46,7 @@ TEST_F(CMemDCTest, UntouchedSurfaceCopiesItsInitialBlack) {
 
 TEST_F(CMemDCTest, TargetClipStillApplies) {
   PixelImage image = Filled(10, 10, kTargetColour);
-  CDC target(&image, FontSpec{});
+  CDC target(&image, FontDescription{});
   CRgn clip({0, 0, 2, 2});
   target.SelectClipRgn(&clip);
   {

@@ -27,7 +27,7 @@ constexpr COLORREF kUnpainted = RGB(255, 0, 255);
 // button: nearest neighbour, first and last rows kept.
 constexpr std::array<int, 21> kMiddleRows{0, 1, 3, 4, 5, 6, 8, 9, 10, 11, 13, 14, 15, 16, 17, 19, 20, 21, 22, 24, 25};
 
-FontSpec CrispFont() { return FontSpec{{}, 12, 0, false}; }
+FontDescription CrispFont() { return FontDescription{{}, 12, 0, false}; }
 
 PixelImage Draw(CMyButton& button, unsigned state, int width = 50, int height = 21) {
   PixelImage image = Filled(width, height, kUnpainted);

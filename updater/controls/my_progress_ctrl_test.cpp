@@ -60,7 +60,7 @@ TEST_F(CMyProgressCtrlTest, BarMatchesPositionAndRange) {
     bar.position = c.position;
     bar.range = c.range;
     PixelImage image = Filled(c.width, c.height, RGB(255, 0, 255));
-    CDC dc(&image, FontSpec{});
+    CDC dc(&image, FontDescription{});
     DRAWITEMSTRUCT item{IDC_PROGRESS, 0, &dc, {0, 0, c.width, c.height}};
     int objects = CGdiObject::LiveCount();
     bar.DrawItem(&item);

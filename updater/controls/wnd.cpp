@@ -9,7 +9,7 @@ CWnd::~CWnd() = default;
 PlatformWindow* CWnd::GetSafeHwnd() const { return window_ && window_->Exists() ? window_.get() : nullptr; }
 
 void CWnd::Create(PlatformWindow* parentWindow, CWnd* parent, int id, std::uint32_t style, std::wstring text,
-                  const FontSpec& font) {
+                  const FontDescription& font) {
   window_.reset();
   parent_ = parent;
   id_ = id;

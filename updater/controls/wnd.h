@@ -9,7 +9,7 @@
 
 #include "controls/brush.h"
 #include "controls/dc.h"
-#include "controls/font_spec.h"
+#include "controls/font_description.h"
 #include "controls/gdi_types.h"
 #include "controls/platform_window.h"
 #include "controls/rgn.h"
@@ -69,9 +69,9 @@ class CWnd : public WindowEvents {
 
   // Takes the template's id, style, text and font, then makes the window.
   void Create(PlatformWindow* parentWindow, CWnd* parent, int id, std::uint32_t style, std::wstring text,
-              const FontSpec& font);
+              const FontDescription& font);
   void DestroyPlatformWindow();
-  const FontSpec& GetFont() const { return font_; }
+  const FontDescription& GetFont() const { return font_; }
 
   // What the platform reports; each default does nothing.
   void PaintRequested(Canvas& canvas, unsigned itemState) override;
@@ -89,5 +89,5 @@ class CWnd : public WindowEvents {
   int id_ = 0;
   std::uint32_t style_ = 0;
   std::wstring text_;
-  FontSpec font_;
+  FontDescription font_;
 };

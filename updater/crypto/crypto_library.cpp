@@ -11,11 +11,10 @@ bool EnsureCryptoLibrary() {
   static bool ready = false;
   std::call_once(once, [] {
     if (!gcry_check_version(GCRYPT_VERSION)) return;
-    // Secret keys live in locked memory; where locking is not allowed the
-    // library falls back quietly instead of warning on every run.
-    gcry_control(GCRYCTL_SUSPEND_SECMEM_WARN);
-    gcry_control(GCRYCTL_INIT_SECMEM, 32768, 0);
-    gcry_control(GCRYCTL_RESUME_SECMEM_WARN);
+    // No locked pool: signing copies the whole message into it, and a
+    // release list outgrows any pool the system lets us lock (the library
+    // aborts then). Our own copies of secret keys are wiped instead.
+    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
     gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     ready = true;
   });

@@ -43,7 +43,8 @@ bool TokenBytes(gcry_sexp_t list, const char* name, unsigned char* out, std::siz
 }
 
 bool MessageSexp(Sexp& out, std::string_view message) {
-  return gcry_sexp_build(out.out(), nullptr, "(data (flags eddsa)(hash-algo sha512)(value %b))",
+  return message.size() <= kMaxEd25519Message &&
+         gcry_sexp_build(out.out(), nullptr, "(data (flags eddsa)(hash-algo sha512)(value %b))",
                          static_cast<int>(message.size()), message.data()) == 0;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -24,9 +25,14 @@ struct Ed25519SecretKey {
 // A new key pair from the library's strong random source; nothing on failure.
 std::optional<Ed25519SecretKey> GenerateEd25519Key();
 
-// Nothing when the library refuses the key.
+// The library carries a message in an S-expression, whose parts must stay
+// below 64 KiB (it aborts beyond): sign a digest of anything longer.
+inline constexpr std::size_t kMaxEd25519Message = 16384;
+
+// Nothing when the library refuses the key or the message is too long.
 std::optional<Ed25519Signature> SignEd25519(const Ed25519SecretKey& key, std::string_view message);
 
+// False also for a message too long to check.
 bool VerifyEd25519(const Ed25519PublicKey& key, std::string_view message, const Ed25519Signature& signature);
 
 // Overwrites `size` bytes in a way the compiler keeps.

@@ -47,4 +47,14 @@ TEST(Ed25519, NewKeysSignAndAnyChangeBreaksTheSignature) {
   EXPECT_FALSE(crypto::VerifyEd25519(key->publicKey, message, flipped));
 }
 
+TEST(Ed25519, MessagesTooLongForTheLibraryAreRefusedNotCorrupted) {
+  const auto key = crypto::GenerateEd25519Key();
+  const std::string longest(crypto::kMaxEd25519Message, 'x');
+  const auto signature = crypto::SignEd25519(*key, longest);
+  ASSERT_TRUE(signature);
+  EXPECT_TRUE(crypto::VerifyEd25519(key->publicKey, longest, *signature));
+  EXPECT_FALSE(crypto::SignEd25519(*key, longest + "x"));
+  EXPECT_FALSE(crypto::VerifyEd25519(key->publicKey, longest + "x", *signature));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/update_engine.h"
 #include "log/log.h"
 #include "log/wide_format.h"
+#include "platform/error_text.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
@@ -48,7 +49,11 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
   // Read and write access, as the manifest was always opened: a read-only file is refused.
   platform::File file = platform::File::Open(manifestPath, platform::File::Mode::ReadWrite);
   if (!file.IsOpen()) {
+    const std::wstring cause = platform::LastErrorText();
     LMU_LOG(L"the ini pharse failed");
+    LMU_LOG(L"cause: %s", cause.c_str());
+    // A manifest that cannot be read fails the run like one that cannot be fetched.
+    manifestReady = 0;
     return false;
   }
   const std::wstring systemFolder = platform::SystemFolder();

@@ -342,8 +342,8 @@ TEST_F(ManifestParserTest, ALongDownloadRootMakesTheUrlTooLong) {
   EXPECT_EQ(log.Messages()[1], L"the task(@appdir@\\a) is refused: a text is too long");
 }
 
-// The manifest is opened for reading and writing: a missing file fails, and so
-// does a read-only one (unless the tests run with rights that ignore it).
+// The manifest is opened for reading and writing: a missing file fails the run,
+// and so does a read-only one (unless the tests run with rights that ignore it).
 TEST_F(ManifestParserTest, AManifestThatCannotBeOpenedForWritingFails) {
   WriteFile(dir_.Path("ro.ini"), Task("a", "@appdir@\\a", "1"));
   chmod(dir_.Path("ro.ini").c_str(), 0444);
@@ -357,7 +357,12 @@ TEST_F(ManifestParserTest, AManifestThatCannotBeOpenedForWritingFails) {
     int changed = 0;
     EXPECT_FALSE(engine.ParseManifest(changed));
     EXPECT_EQ(log.Messages(),
-              (std::vector<std::wstring>{L"begin to pharse the ini file", L"the ini pharse failed"}));
+              (std::vector<std::wstring>{L"begin to pharse the ini file", L"the ini pharse failed",
+                                         path == paths[0] ? L"cause: No such file or directory"
+                                                          : L"cause: Permission denied"}));
+    // The run then fails as it does without a manifest, not as an empty success.
+    EXPECT_EQ(engine.manifestReady, 0);
+    EXPECT_EQ(engine.RunTasks(nullptr, false), UPDATE_ERR_MANIFEST);
   }
 }
 

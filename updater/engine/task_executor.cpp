@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "archive/cnk_zip.h"
@@ -10,15 +11,16 @@
 #include "log/log.h"
 #include "net/download_batch.h"
 #include "net/url_parts.h"
+#include "platform/error_text.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/path_parts.h"
 #include "platform/program_start.h"
+#include "platform/temporary_path.h"
 #include "platform/text_convert.h"
 #include "platform/thread.h"
 #include "release/file_digest.h"
-#include "shell/client_process.h"
 
 using platform::FolderOf;
 using platform::NameOf;
@@ -36,10 +38,13 @@ std::wstring WorkPath(const std::wstring& workFolder, const UpdateFileInfo& reco
   return workFolder + L"/" + record.subFolder + record.fileName + suffix;
 }
 
-// The package gets its name only once its whole body has arrived.
-void KeepPackage(const std::wstring& workFolder, const UpdateFileInfo& record) {
+// The package gets its name only once its whole body has arrived and is on
+// the disk: after a power cut a rerun trusts whatever carries that name.
+bool KeepPackage(const std::wstring& workFolder, const UpdateFileInfo& record) {
   const std::wstring package = WorkPath(workFolder, record, L".acm");
+  if (!platform::SyncFile(package + L".tmp")) return false;
   platform::RenameFile(package + L".tmp", package);
+  return true;
 }
 
 std::wstring InstalledPath(const UpdateFileInfo& record) {
@@ -62,7 +67,7 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   const std::wstring endMarker = workFolder + L"/" + kEndMarker;
   platform::File::Open(endMarker, platform::File::Mode::CreateTruncate);
   // In windowed mode the user has already let the client be closed.
-  if (!withWindow && IsClientRunning()) return UPDATE_ERR_MANIFEST;
+  if (!withWindow && clientRunningCheck && clientRunningCheck()) return UPDATE_ERR_MANIFEST;
   if (!CopyFiles(window)) return UPDATE_ERR_COPY;
   platform::DeleteFile(endMarker);
   platform::DeleteFile(manifestPath);
@@ -125,14 +130,15 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
         if (!ok) return;
         passUpTo(recordOfJob[j]);
         const UpdateFileInfo& record = *records[next];
-        const bool whole = result == DOWNLOAD_OK;
-        if (whole && checked(j)) {
-          KeepPackage(workFolder, record);
-          passUpTo(next + 1);
-          return;
+        if (result == DOWNLOAD_OK && checked(j)) {
+          if (KeepPackage(workFolder, record)) {
+            passUpTo(next + 1);
+            return;
+          }
+          result = DOWNLOAD_FILE_ERROR;  // not on the disk
         }
         LMU_LOG(L"begin to download file(%s)", record.fileName.c_str());
-        if (whole)
+        if (result == DOWNLOAD_OK)
           LMU_LOG(L"file(%s) is not the package the signed release lists; removed", record.fileName.c_str());
         else
           LMU_LOG(L"file\uFF08%s\uFF09download failed! and ErrorID = %ld", record.fileName.c_str(),
@@ -154,16 +160,23 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
 bool CUpdateEngine::PackageJob(const UpdateFileInfo& record, const SignedFile* expected, DownloadJob& job) const {
   if (!record.subFolder.empty()) platform::CreateFolderChain(workFolder + L"/" + record.subFolder);
   const std::wstring package = WorkPath(workFolder, record, L".acm");
+  const std::wstring unpacked = WorkPath(workFolder, record, L"");
   if (expected) {
     // A package an earlier run left must be this release's; a file it
     // unpacked cannot be checked, so it is fetched again.
     std::optional<FileDigest> kept = platform::PathExists(package) ? DigestOfFile(package) : std::nullopt;
     if (kept && (kept->size != expected->size || kept->sha256 != expected->sha256)) platform::DeleteFile(package);
-    platform::DeleteFile(WorkPath(workFolder, record, L""));
+    platform::DeleteFile(unpacked);
   }
-  // Fetched, or already unpacked, by an earlier run; nothing to fetch in the local form.
-  if (platform::PathExists(package) || platform::PathExists(WorkPath(workFolder, record, L"")) || localManifest)
-    return false;
+  // A file an earlier run unpacked is used only when it is the announced one
+  // (not one of an older release, nor a torn one); otherwise it is made anew.
+  if (platform::PathExists(unpacked)) {
+    if (checksum.CheckFile(unpacked, record.crc)) return false;
+    LMU_LOG(L"file(%s) found unpacked with another checksum", record.fileName.c_str());
+    platform::DeleteFile(unpacked);
+  }
+  // Fetched by an earlier run; nothing to fetch in the local form.
+  if (platform::PathExists(package) || localManifest) return false;
   job.url = downloadRoot + L"/" + record.fileName + L".acm";
   job.targetPath = package + L".tmp";
   job.resumePath = package + L".tag";
@@ -175,16 +188,18 @@ bool CUpdateEngine::UnpackPackages(MessageTarget* window) {
   for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
     LMU_LOG(L"begin to uncompress the file(%s)", r->fileName.c_str());
     const std::wstring unpacked = WorkPath(workFolder, *r, L"");
+    const std::wstring package = WorkPath(workFolder, *r, L".acm");
     bool ok = zip != nullptr;
-    if (ok && !platform::PathExists(unpacked) && !localManifest) {
-      const std::wstring package = WorkPath(workFolder, *r, L".acm");
+    if (ok && platform::PathExists(unpacked)) {
+      // Checked by the download phase; a package beside it is spare.
+      platform::DeleteFile(package);
+    } else if (ok && !localManifest) {
       ok = zip->Extract(package.c_str(), unpacked.c_str()) != 0;
       platform::SleepMilliseconds(kExtractPauseMs);
-      if (ok) {
-        // Content that is not what the manifest announced is not installed.
-        if (!CRC_Ex().CheckFile(unpacked, r->crc)) platform::DeleteFile(unpacked);
-        platform::DeleteFile(package);
-      }
+      // Content that is not what the manifest announced is not installed, and
+      // a package that cannot be unpacked is fetched anew by the next run.
+      if (!ok || !CRC_Ex().CheckFile(unpacked, r->crc)) platform::DeleteFile(unpacked);
+      platform::DeleteFile(package);
     }
     if (!ok) {
       LMU_LOG(L"file(%s) uncompress failed!", r->fileName.c_str());
@@ -198,6 +213,8 @@ bool CUpdateEngine::UnpackPackages(MessageTarget* window) {
 
 bool CUpdateEngine::CopyFiles(MessageTarget* window) {
   platform::CreateFolderChain(installFolder);
+  std::set<std::wstring> folders;  // that received a file by a rename
+  bool copied = true;
   for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
     const std::wstring unpacked = WorkPath(workFolder, *r, L"");
     if (platform::PathExists(unpacked)) {
@@ -209,37 +226,55 @@ bool CUpdateEngine::CopyFiles(MessageTarget* window) {
                 installedFolder.c_str());
       }
       // The destination is replaced in one step, never deleted first.
-      if (!MoveByCopy(unpacked, destination)) {
+      copied = MoveByCopy(unpacked, destination);
+      if (!copied) {
         LMU_LOG(L"file(%s) copy failed!", r->fileName.c_str());
-        return false;
+        LMU_LOG(L"cause: %s", failureCause.c_str());
+        break;
       }
+      folders.insert(FolderOf(destination));
       LMU_LOG(L"file(%s) copy success", r->fileName.c_str());
     }
     SendUpdateMessage(window, WM_UPDATE_FILE_DONE);
   }
-  return true;
+  // The renames reach the disk before the run reports its end and the end
+  // marker goes; files put in place before a failure stay put too.
+  for (const std::wstring& folder : folders) platform::SyncFolder(folder);
+  return copied;
 }
 
 // The new content goes to a temporary file beside the destination, reaches
 // the disk, and replaces the destination by a rename: a crash at any moment
 // leaves the installed file either as it was or as the update made it.
 bool CUpdateEngine::MoveByCopy(const std::wstring& source, const std::wstring& destination) {
+  failureCause.clear();
   platform::File in = platform::File::Open(source, platform::File::Mode::Read);
-  if (!in.IsOpen()) return false;
-  const std::wstring temporary = FolderOf(destination) + L"/." + NameOf(destination) + L".lmupart";
+  if (!in.IsOpen()) {
+    failureCause = platform::LastErrorText();
+    return false;
+  }
+  const std::wstring temporary = platform::TemporaryPathFor(destination);
   platform::DeleteFile(temporary);  // left by an interrupted run
   platform::File out = platform::File::Open(temporary, platform::File::Mode::CreateNew, 0600);
-  if (!out.IsOpen()) return false;
+  if (!out.IsOpen()) {
+    failureCause = platform::LastErrorText();
+    return false;
+  }
   bool ok = true;
   std::int64_t left = in.Size();
   auto buffer = std::make_unique<char[]>(kCopyPiece);
   while (ok && left > 0) {
     long long got = in.Read(buffer.get(), static_cast<std::size_t>(std::min<std::int64_t>(left, kCopyPiece)));
     ok = got > 0 && out.Write(buffer.get(), static_cast<std::size_t>(got)) == static_cast<std::size_t>(got);
+    // The end of the source before its size sets no error number.
+    if (!ok) failureCause = got == 0 ? L"the source ended early" : platform::LastErrorText();
     left -= got;
   }
-  ok = ok && left == 0 && out.Sync() && out.SetPermissions(in.Permissions()) && out.Close() &&
-       platform::RenameFile(temporary, destination);
+  if (ok && !(out.Sync() && out.SetPermissions(in.Permissions()) && out.Close() &&
+              platform::RenameFile(temporary, destination))) {
+    ok = false;
+    failureCause = platform::LastErrorText();
+  }
   if (!ok) {
     out.Close();
     platform::DeleteFile(temporary);

@@ -197,6 +197,52 @@ TEST_F(TaskExecutorTest, WhatAnEarlierRunLeftIsReused) {
   EXPECT_EQ(recorder_.messages.size(), 10u);
 }
 
+// An unpacked file an earlier run left is used only when it is the announced
+// one; otherwise it is unpacked again from a package left beside it, or fetched.
+TEST_F(TaskExecutorTest, WhatAnEarlierRunLeftIsUsedOnlyWhenItIsTheAnnouncedFile) {
+  struct Case {
+    const char* what;
+    const char* leftUnpacked;
+    bool packageLeft;
+    bool fetched;
+  } cases[] = {
+      {"an older release's file", "release 1", false, true},
+      {"a torn file", "relea", false, true},
+      {"an older release's file beside the package", "release 1", true, false},
+      {"the announced file beside a spare package", "release 2", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Release t;
+    t.AddFile("a.dll", "release 2");
+    fs::create_directories(t.Work(""));
+    WriteFile(t.Work("a.dll"), c.leftUnpacked);
+    if (c.packageLeft) fs::copy_file(t.dir_.Path("www/a.dll.acm"), t.Work("a.dll.acm"));
+    EXPECT_EQ(t.RunUpdate(), UPDATE_OK);
+    EXPECT_EQ(t.Installed("a.dll"), "release 2");
+    EXPECT_EQ(t.Requested("a.dll.acm"), c.fetched);
+    EXPECT_TRUE(t.WorkFiles().empty()) << t.WorkFiles()[0];
+  }
+}
+
+// One bad package (an error page, a torn body) must not fail every later run.
+TEST_F(TaskExecutorTest, APackageThatCannotBeUnpackedIsFetchedAnewByTheNextRun) {
+  AddFile("a.dll", "A");
+  const std::string package = ReadFile(dir_.Path("www/a.dll.acm")).value();
+  WriteFile(dir_.Path("www/a.dll.acm"), "<html>busy</html>");
+  EXPECT_EQ(RunUpdate(), UPDATE_ERR_UNPACK);
+  EXPECT_TRUE(WorkFiles() == std::vector<std::string>{"Update.ini"}) << WorkFiles().size();
+
+  WriteFile(dir_.Path("www/a.dll.acm"), package);
+  CUpdateEngine rerun;
+  rerun.Init(server_.WUrl("/files"), dir_.WPath("install"), dir_.WPath("base"));
+  ASSERT_EQ(rerun.DownloadManifest(), 1);
+  int changed = 0;
+  ASSERT_TRUE(rerun.ParseManifest(changed));
+  EXPECT_EQ(rerun.RunTasks(nullptr, false), UPDATE_OK);
+  EXPECT_EQ(Installed("a.dll"), "A");
+}
+
 TEST_F(TaskExecutorTest, TheLocalFormInstallsWhatLiesUnpacked) {
   AddFile("a.dll", "A");
   AddFile("b.dll", "B");
@@ -216,10 +262,8 @@ TEST_F(TaskExecutorTest, TheLocalFormInstallsWhatLiesUnpacked) {
 
 TEST_F(TaskExecutorTest, ASilentRunStopsBeforeCopyingWhileTheClientRuns) {
   AddFile("a.dll", "A");
-  TempDir clientDir;
-  int client = testsupport::StartNamedProcess(clientDir.path(), "lumora(x32).exe");
+  engine_.clientRunningCheck = [] { return true; };
   UpdateStatus status = RunUpdate(false);
-  testsupport::StopProcess(client);
   EXPECT_EQ(status, UPDATE_ERR_MANIFEST);
   EXPECT_EQ(recorder_.messages, (std::vector<unsigned>{D, F, U, F, C}));
   EXPECT_EQ(Installed("a.dll"), "<missing>");
@@ -293,8 +337,11 @@ TEST_F(TaskExecutorTest, MoveByCopyReplacesInOneStepAndKeepsTheSourceOnFailure) 
   WriteFile(dir_.Path("src"), "kept");
   fs::create_directories(dir_.Path("install/folder"));
   EXPECT_FALSE(engine_.MoveByCopy(dir_.WPath("src"), dir_.WPath("install/folder")));
+  EXPECT_EQ(engine_.failureCause, L"Is a directory");
   EXPECT_FALSE(engine_.MoveByCopy(dir_.WPath("src"), dir_.WPath("install/missing/dest")));
+  EXPECT_EQ(engine_.failureCause, L"No such file or directory");
   EXPECT_FALSE(engine_.MoveByCopy(dir_.WPath("none"), dir_.WPath("install/dest")));
+  EXPECT_EQ(engine_.failureCause, L"No such file or directory");
   EXPECT_EQ(ReadFile(dir_.Path("src")), "kept");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path("install")), fs::directory_iterator()), 2);
 }

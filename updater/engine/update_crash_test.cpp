@@ -8,11 +8,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "engine/update_engine.h"
+#include "platform/temporary_path.h"
+#include "platform/text_convert.h"
 #include "test_http_server.h"
 #include "test_release.h"
 #include "test_support.h"
@@ -46,6 +50,8 @@ class UpdateCrashTest : public ::testing::Test {
       release.AddFile(target, content);
     }
     release.Publish();
+    for (auto& [path, content] : release_)
+      temporaries_.insert(platform::WideToUtf8(platform::TemporaryPathFor(platform::Utf8ToWide(path))));
   }
 
   void ResetInstallation() {
@@ -99,7 +105,73 @@ class UpdateCrashTest : public ::testing::Test {
   testsupport::TestHttpServer server_{testsupport::TestHttpServer::Options{dir_.Path("www")}};
   std::map<std::string, std::string> release_;
   std::map<std::string, std::string> old_;
+  std::set<std::string> temporaries_;  // of the release's files, below the installation
 };
+
+// Names of the working folder that are not unpack temporaries: the manifest,
+// the end marker, and each file's package, download target (with the tag it
+// resumes by) and unpacked file.
+bool IsKnownWorkName(const std::string& name, const std::map<std::string, std::string>& release) {
+  if (name == "Update.ini" || name == "lmUpdateEnd.txt") return true;
+  for (auto& [path, content] : release) {
+    const std::string file = fs::path(path).filename();
+    if (name == file || name == file + ".acm" || name == file + ".acm.tmp" || name == file + ".acm.tag") return true;
+  }
+  return false;
+}
+
+// A run killed while a file is under a temporary name leaves nothing that
+// outlives a rerun: the rerun overwrites or removes it, so that its teardown
+// finds the working folder empty and removes it.
+TEST_F(UpdateCrashTest, TemporariesOfAKilledRunDoNotOutliveTheRerun) {
+  struct Case {
+    const char* phase;
+    const char* folder;
+    std::function<bool(const std::string& name, const std::string& relative)> isTemporary;
+  } cases[] = {
+      {"download", "base/lumora",
+       [](const std::string& name, const std::string&) { return name.ends_with(".acm.tmp"); }},
+      {"unpack", "base/lumora",
+       [&](const std::string& name, const std::string&) { return !IsKnownWorkName(name, release_); }},
+      {"install", "install",
+       [&](const std::string&, const std::string& relative) {
+         return !release_.count(relative) && !old_.count(relative);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    ResetInstallation();
+    pid_t pid = StartRun();
+    bool caught = false;
+    for (int i = 0; i < 120000 && !caught && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
+      std::error_code error;
+      for (fs::recursive_directory_iterator it(dir_.Path(c.folder), error), end; !error && it != end;
+           it.increment(error)) {
+        const fs::path& path = it->path();
+        if (it->is_regular_file(error) && c.isTemporary(path.filename(), path.lexically_relative(dir_.Path(c.folder))))
+          caught = true;
+      }
+      if (!caught) std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
+    kill(pid, SIGKILL);
+    Finish(pid);
+    ASSERT_TRUE(caught) << "the run ended before a temporary was seen";
+    {
+      CUpdateEngine rerun;
+      rerun.Init(server_.WUrl("/files"), dir_.WPath("install"), dir_.WPath("base"));
+      rerun.DownloadManifest();
+      int changed = 0;
+      rerun.ParseManifest(changed);
+      ASSERT_EQ(rerun.RunTasks(nullptr, true), UPDATE_OK);
+    }
+    EXPECT_EQ(InstalledFiles(), release_);
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(dir_.Path("base/lumora"), error), end; !error && it != end;
+         it.increment(error))
+      ADD_FAILURE() << it->path() << " is left in the working folder";
+    EXPECT_FALSE(fs::exists(dir_.Path("base/lumora")));
+  }
+}
 
 // Half the kills land anywhere in the run, half in the copy phase, where a
 // file is being replaced.
@@ -134,7 +206,7 @@ TEST_F(UpdateCrashTest, EveryKillLeavesWholeFilesAndARerunCompletes) {
       auto old = old_.find(path);
       bool whole = (fresh != release_.end() && content == fresh->second) ||
                    (old != old_.end() && content == old->second) ||
-                   path.find(".lmupart") != std::string::npos;  // a new copy not yet in place
+                   temporaries_.count(path) != 0;  // a new copy not yet in place
       EXPECT_TRUE(whole) << path << " is torn";
     }
     ASSERT_EQ(Finish(StartRun()), UPDATE_OK);

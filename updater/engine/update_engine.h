@@ -78,6 +78,11 @@ class CUpdateEngine {
   CRC_Ex checksum;
   CMyString stringOps;
   std::int32_t localManifest = 0;
+  // Whether the client runs, asked before the copy phase of the silent modes;
+  // null: nothing is asked.
+  bool (*clientRunningCheck)() = nullptr;
+  // Why the last failed move failed, for the log.
+  std::wstring failureCause;
   DownloadOptions downloadOptions;
   ReleaseTrust trust;  // read by Init
   std::optional<ReleaseList> signedRelease;

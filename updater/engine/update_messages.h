@@ -21,4 +21,7 @@ enum UpdateStatus : std::int32_t {
   UPDATE_ERR_DOWNLOAD = 2,
   UPDATE_ERR_UNPACK = 3,
   UPDATE_ERR_COPY = 4,
+  // The driver's, not the engine's: the client could not be ended in windowed
+  // mode, so nothing was installed.
+  UPDATE_ERR_CLIENT_RUNNING = 5,
 };

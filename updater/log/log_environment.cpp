@@ -12,6 +12,7 @@ void ConfigureLogFromEnvironment() {
   if (*value == L"console") {
     logSettings.outputFlags = LOG_TO_CONSOLE;
   } else {
+    // The programs the run starts do not inherit the log.
     std::FILE* file = platform::OpenStdioFile(*value, "ab");
     if (!file) return;
     logSettings.logFile = file;

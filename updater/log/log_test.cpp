@@ -7,6 +7,7 @@
 #include <string>
 
 #include "log/log_environment.h"
+#include "run_program.h"
 #include "test_support.h"
 
 namespace {
@@ -160,5 +161,19 @@ TEST(LogEnvironment, ConsoleAndFileSettings) {
   ConfigureLogFromEnvironment();
   EXPECT_EQ(logSettings.levelMask, 0u);
 }
+
+#ifndef _WIN32
+// Read from /proc: the child lists the descriptors it was given.
+TEST(LogEnvironment, StartedProgramsDoNotInheritTheLogFile) {
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv env("LMUPDATE_LOG", dir.Path("run.log"));
+  ConfigureLogFromEnvironment();
+  testsupport::ProgramResult listing = testsupport::RunProgram({"ls", "-l", "/proc/self/fd/"});
+  CloseLogFile();
+  logSettings = LogSettings{};
+  EXPECT_EQ(listing.exitCode, 0);
+  EXPECT_EQ(listing.output.find("run.log"), std::string::npos) << listing.output;
+}
+#endif
 
 }  // namespace

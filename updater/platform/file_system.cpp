@@ -18,6 +18,18 @@ namespace {
 
 std::string Native(const std::wstring& path) { return WideToUtf8(path); }
 
+// A read-only descriptor is enough for fsync, also of a read-only file.
+bool SyncPath(const std::wstring& path, int flags) {
+  int fd;
+  do {
+    fd = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC | flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
+}
+
 }  // namespace
 
 bool PathExists(const std::wstring& path) {
@@ -57,6 +69,10 @@ bool CreateFolderChain(const std::wstring& path) {
 bool RenameFile(const std::wstring& from, const std::wstring& to) {
   return std::rename(Native(from).c_str(), Native(to).c_str()) == 0;
 }
+
+bool SyncFile(const std::wstring& path) { return SyncPath(path, 0); }
+
+bool SyncFolder(const std::wstring& path) { return SyncPath(path, O_DIRECTORY); }
 
 std::optional<std::uint64_t> FileSize(const std::wstring& path) {
   struct stat st;

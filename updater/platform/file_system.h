@@ -20,6 +20,10 @@ bool CreateFolder(const std::wstring& path);
 bool CreateFolderChain(const std::wstring& path);
 // Replaces `to` when it exists.
 bool RenameFile(const std::wstring& from, const std::wstring& to);
+// The file's data reaches the disk (before it is renamed onto a final name).
+bool SyncFile(const std::wstring& path);
+// The folder's entries reach the disk: the renames and deletions made in it last.
+bool SyncFolder(const std::wstring& path);
 std::optional<std::uint64_t> FileSize(const std::wstring& path);
 // The whole content of a file of at most `maxBytes`; nothing when it cannot
 // be read or is larger.

@@ -38,6 +38,18 @@ TEST(FileSystem, CreatesEveryMissingParent) {
   EXPECT_FALSE(CreateFolderChain(dir.WPath("file/sub")));
 }
 
+// A read-only file can be flushed too: the unpacked copy of a read-only entry is.
+TEST(FileSystem, SyncFileAndSyncFolderTakeWhatTheirNamesSay) {
+  TempDir dir;
+  WriteFile(dir.Path("ro"), "x");
+  chmod(dir.Path("ro").c_str(), 0444);
+  EXPECT_TRUE(SyncFile(dir.WPath("ro")));
+  EXPECT_FALSE(SyncFile(dir.WPath("none")));
+  EXPECT_TRUE(SyncFolder(dir.wpath()));
+  EXPECT_FALSE(SyncFolder(dir.WPath("ro")));
+  EXPECT_FALSE(SyncFolder(dir.WPath("none")));
+}
+
 TEST(FileSystem, CreateFolderMakesOneLevelOnly) {
   TempDir dir;
   EXPECT_TRUE(CreateFolder(dir.WPath("one")));

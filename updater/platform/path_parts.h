@@ -1,4 +1,4 @@
-// The folder and the last name of a "/"-separated path.
+// The folder and the last name of a path (either separator ends a name on Windows).
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -49,6 +50,11 @@ bool Alive(int pid) {
   return !IsZombie(std::to_string(pid));
 }
 
+// A process that is already gone took the signal.
+bool SendKill(int pid) { return kill(pid, SIGKILL) == 0 || errno != EPERM; }
+
+std::atomic<ProcessEnder> processEnder{SendKill};
+
 }  // namespace
 
 std::vector<ProcessEntry> ListProcesses() {
@@ -68,15 +74,24 @@ std::vector<ProcessEntry> ListProcesses() {
   return processes;
 }
 
-void KillProcessesByImageName(const std::wstring& imageName, unsigned waitMilliseconds) {
+ProcessEnder ReplaceProcessEnder(ProcessEnder ender) { return processEnder.exchange(ender); }
+
+bool KillProcessesByImageName(const std::wstring& imageName, unsigned waitMilliseconds) {
   std::vector<int> victims;
-  for (const ProcessEntry& p : ListProcesses())
-    if (p.pid != getpid() && EqualIgnoringAsciiCase(p.imageName, imageName)) victims.push_back(p.pid);
-  for (int pid : victims) kill(pid, SIGKILL);
+  bool allTook = true;
+  for (const ProcessEntry& p : ListProcesses()) {
+    if (p.pid == getpid() || !EqualIgnoringAsciiCase(p.imageName, imageName)) continue;
+    // Waiting for a process that refused the signal would only cost time.
+    if (processEnder.load()(p.pid))
+      victims.push_back(p.pid);
+    else
+      allTook = false;
+  }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
   while (std::any_of(victims.begin(), victims.end(), Alive) &&
          std::chrono::steady_clock::now() < deadline)
     SleepMilliseconds(10);
+  return allTook;
 }
 
 }  // namespace platform

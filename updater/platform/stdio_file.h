@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// `mode` as for fopen; null when it cannot be opened.
+// `mode` as for fopen; null when it cannot be opened. Programs started later
+// never inherit the stream.
 std::FILE* OpenStdioFile(const std::wstring& path, const char* mode);
 
 }  // namespace platform

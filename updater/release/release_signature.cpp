@@ -66,6 +66,12 @@ std::string ListText(const ReleaseList& list) {
   return text;
 }
 
+// What the signature covers: the list's bytes through their digest.
+std::string SignedDigest(std::string_view body) {
+  const crypto::Sha256Digest digest = crypto::Sha256Of(body);
+  return {reinterpret_cast<const char*>(digest.data()), digest.size()};
+}
+
 std::string Problem(const std::string& what) { return std::string(kReleaseSignatureName) + ": " + what; }
 
 ReadReleaseResult Refused(const std::string& what) { return {std::nullopt, Problem(what)}; }
@@ -80,7 +86,7 @@ const SignedFile* ReleaseList::Find(std::string_view name) const {
 
 std::optional<std::string> SignedReleaseText(const ReleaseList& list, const crypto::Ed25519SecretKey& key) {
   std::string text = ListText(list);
-  const auto signature = crypto::SignEd25519(key, text);
+  const auto signature = crypto::SignEd25519(key, SignedDigest(text));
   if (!signature) return std::nullopt;
   text += std::string(kSignatureWord) +
           Base64Encode({reinterpret_cast<const char*>(signature->data()), signature->size()}) + "\n";
@@ -102,7 +108,7 @@ ReadReleaseResult ReadSignedRelease(std::string_view text, const crypto::Ed25519
   if (!signatureBytes || signatureBytes->size() != signature.size()) return Refused("the signature is malformed");
   std::memcpy(signature.data(), signatureBytes->data(), signature.size());
   const std::string_view body = text.substr(0, lastStart);
-  if (!crypto::VerifyEd25519(key, body, signature)) return Refused("the signature does not match the release key");
+  if (!crypto::VerifyEd25519(key, SignedDigest(body), signature)) return Refused("the signature does not match the release key");
 
   // Signed by the publisher: what follows only guards against a faulty lmpublish.
   ReleaseList list;

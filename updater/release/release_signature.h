@@ -6,7 +6,8 @@
 //   file SIZE SHA256 NAME        (Update.ini and every package)
 //   signature BASE64
 //
-// The signature is Ed25519 over exactly the bytes before its line.
+// The signature is Ed25519 over the SHA-256 of exactly the bytes before its
+// line (the crypto library cannot take a long message whole).
 #pragma once
 
 #include <cstdint>

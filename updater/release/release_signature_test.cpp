@@ -20,7 +20,9 @@ class ReleaseSignatureTest : public testing::Test {
 
   // `body` signed as lmpublish would sign it, whatever it holds.
   std::string Signed(const std::string& body) const {
-    const auto signature = crypto::SignEd25519(key_, body);
+    const crypto::Sha256Digest digest = crypto::Sha256Of(body);
+    const auto signature =
+        crypto::SignEd25519(key_, {reinterpret_cast<const char*>(digest.data()), digest.size()});
     return body + "signature " + Base64Encode({reinterpret_cast<const char*>(signature->data()), signature->size()}) +
            "\n";
   }
@@ -41,6 +43,17 @@ TEST_F(ReleaseSignatureTest, WrittenListReadsBack) {
   ASSERT_NE(package, nullptr);
   EXPECT_EQ(package->size, 90u);
   EXPECT_EQ(package->sha256, crypto::Sha256Of("package"));
+}
+
+TEST_F(ReleaseSignatureTest, ListsOfThousandsOfFilesAreSigned) {
+  for (int i = 0; i < 5000; ++i)
+    list_.files.push_back({"file" + std::to_string(i) + ".dat.acm", 1u << 20, crypto::Sha256Of(std::to_string(i))});
+  const std::optional<std::string> text = SignedReleaseText(list_, key_);
+  ASSERT_TRUE(text);
+  EXPECT_GT(text->size(), 4u << 16);  // far beyond what the library signs whole
+  const ReadReleaseResult read = ReadSignedRelease(*text, key_.publicKey);
+  ASSERT_TRUE(read.list) << read.problem;
+  EXPECT_EQ(read.list->files.size(), 5002u);
 }
 
 TEST_F(ReleaseSignatureTest, AnyChangeOrCutIsRefused) {

@@ -19,6 +19,8 @@ bool DeleteDirectoryTree(const std::wstring& path) {
 bool DeleteDirectoryContents(const std::wstring& path) {
   auto entries = platform::ListFolder(path);
   if (!entries) return false;
+  // A read-only folder could not lose its entries.
+  platform::MakeWritable(path);
   for (const platform::FolderEntry& entry : *entries) {
     if (entry.name.front() == L'.') continue;
     std::wstring child = Join(path, entry.name);

@@ -34,6 +34,29 @@ TEST(DirectoryRemoval, RemovesNestedReadOnlyContent) {
   EXPECT_FALSE(PathExists(dir.WPath("work")));
 }
 
+// Rights that ignore permissions would hide the fault: as root the removal
+// runs as "nobody" in a child process, over a tree that "nobody" owns.
+TEST(DirectoryRemovalDeathTest, AReadOnlyFolderIsEmptiedToo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir dir;
+  ASSERT_TRUE(CreateFolderChain(dir.WPath("work/sub")));
+  WriteFile(dir.Path("work/sub/f"), "f");
+  WriteFile(dir.Path("work/top"), "t");
+  constexpr uid_t kNobody = 65534;
+  if (geteuid() == 0) {
+    for (const char* path : {"", "work", "work/sub", "work/sub/f", "work/top"})
+      ASSERT_EQ(chown(dir.Path(path).c_str(), kNobody, kNobody), 0);
+  }
+  chmod(dir.Path("work").c_str(), 0555);
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) std::_Exit(2);
+        DeleteDirectoryTree(dir.WPath("work"));
+        std::_Exit(PathExists(dir.WPath("work")) ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(DirectoryRemoval, DotNamesStayWithEveryFolderAboveThem) {
   TempDir dir;
   ASSERT_TRUE(CreateFolderChain(dir.WPath("work/keep/inner")));

@@ -1,7 +1,7 @@
 #include "shell/install_msg_dlg.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -9,67 +9,25 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <thread>
 
 #include "controls/qt/qt_window.h"
 #include "qt_test_app.h"
 #include "resources/resource.h"
-#include "test_http_server.h"
-#include "test_release.h"
-#include "test_support.h"
+#include "update_run_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
-using testsupport::ScopedEnv;
 using testsupport::TempDir;
-using testsupport::WriteFile;
 
-// The setup path is read once per process, so the tests share one
-// installation, emptied before each test.
-const TempDir& SetupFolder() {
-  static TempDir* setup = [] {
-    auto* dir = new TempDir();
-    fs::create_directories(dir->Path("config/QUILLON"));
-    WriteFile(dir->Path("config/QUILLON/WORKDESK.conf"), "setup_path=" + dir->Path("setup") + "\n");
-    setenv("XDG_CONFIG_HOME", dir->Path("config").c_str(), 1);
-    setenv("XDG_CONFIG_DIRS", dir->Path("no-machine-config").c_str(), 1);
-    return dir;
-  }();
-  return *setup;
-}
-
-// A served release, the installation and the documents folder of a run.
-class InstallMsgDlgTest : public ::testing::Test {
+class InstallMsgDlgTest : public runtest::UpdateRunFixture {
  protected:
-  InstallMsgDlgTest() : setup_(SetupFolder()) {
-    fs::remove_all(setup_.Path("setup"));
-    fs::remove(setup_.Path("launched"));
-    for (const char* folder : {"www", "docs"}) fs::create_directories(dir_.Path(folder));
-    fs::create_directories(setup_.Path("setup/lumora"));
-    // The launcher records that it ran, and where.
-    WriteFile(setup_.Path("setup/lumora/lumora.exe"), "#!/bin/sh\npwd > '" + setup_.Path("launched") + "'\n");
-    chmod(setup_.Path("setup/lumora/lumora.exe").c_str(), 0755);
-  }
-
-  void Prepare(CInstallMsgDlg& dialog, const std::string& mode, const std::string& source = "") {
-    release_.Publish();
-    dialog.SetTiming({0, 10, 30});
-    dialog.SetArguments(testsupport::W(source.empty() ? server_.Url("/files") : source), L"second",
-                        dir_.WPath("docs/quillon directory"), testsupport::W(mode));
-  }
-
-  std::string Installed(const std::string& path) {
-    return ReadFile(setup_.Path("setup/lumora/" + path)).value_or("<missing>");
-  }
-  fs::path WorkFolder() { return dir_.Path("docs/quillon directory/lumora"); }
-
   // Shows the dialog modally; `whenDone` runs once the run has reported its
   // outcome and must end the loop (a watchdog ends it otherwise).
-  void RunWindowed(CInstallMsgDlg& dialog, std::function<void(CInstallMsgDlg&)> whenDone) {
+  void RunWindowed(CInstallMsgDlg& dialog, CUpdateRun& run, std::function<void(CInstallMsgDlg&)> whenDone) {
     testsupport::TestApplication();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -81,65 +39,40 @@ class InstallMsgDlgTest : public ::testing::Test {
     poll.start(20);
     QTimer::singleShot(60000, [&] { dialog.EndDialog(-2); });
     dialog.DoModal();
-    dialog.JoinWorker();
+    run.JoinWorker();
   }
 
-  void WaitForFile(const std::string& path) {
-    for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // A windowed run over a running client: the prompt, a second modal window
+  // over the progress window, is accepted; `whenDone` sees the outcome, then
+  // the button is pressed.
+  void RunAcceptingThePrompt(CUpdateRun& run, std::function<void(CInstallMsgDlg&)> whenDone) {
+    CInstallMsgDlg dialog(run);
+    QTimer accept;
+    QObject::connect(&accept, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal && modal != qtbackend::WidgetOf(dialog.GetSafeHwnd())) {
+        accept.stop();
+        QWidget* ok = modal->childAt(QPoint(97, 117));
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton);
+      }
+    });
+    testsupport::TestApplication();
+    accept.start(20);
+    RunWindowed(dialog, run, [&](CInstallMsgDlg& d) {
+      whenDone(d);
+      QTest::mouseClick(qtbackend::WidgetOf(d.button().GetSafeHwnd()), Qt::LeftButton);
+    });
+    EXPECT_FALSE(accept.isActive());  // the prompt was shown
   }
-
-  const TempDir& setup_;
-  TempDir dir_;
-  ScopedEnv documents_{"XDG_DOCUMENTS_DIR", dir_.Path("docs")};
-  testsupport::TestHttpServer server_{testsupport::TestHttpServer::Options{dir_.Path("www")}};
-  testsupport::TestRelease release_{dir_.Path("www")};
 };
-
-TEST_F(InstallMsgDlgTest, SilentModeRunsWithoutAWindowAndWaits) {
-  release_.AddFile("a.dll", "A");
-  release_.AddFile("skin/b.dll", "B");
-  CInstallMsgDlg dialog;
-  Prepare(dialog, "false");
-  dialog.StartUpdate();
-  EXPECT_EQ(dialog.finalStatus(), UPDATE_OK);
-  EXPECT_EQ(dialog.installFolder(), setup_.WPath("setup/lumora"));
-  EXPECT_EQ(Installed("a.dll"), "A");
-  EXPECT_EQ(Installed("skin/b.dll"), "B");
-  EXPECT_EQ(dialog.progress().range, 6);
-  EXPECT_EQ(dialog.progressCount(), 0);  // no window, no message
-  EXPECT_EQ(dialog.mainText().GetSafeHwnd(), nullptr);
-}
-
-TEST_F(InstallMsgDlgTest, SilentModeReportsAnUnreachableServer) {
-  CInstallMsgDlg dialog;
-  Prepare(dialog, "false", "http://127.0.0.1:1/up");
-  dialog.StartUpdate();
-  EXPECT_EQ(dialog.finalStatus(), UPDATE_ERR_MANIFEST);
-  EXPECT_EQ(dialog.progress().range, 100);
-}
-
-TEST(InstallMsgDlgDeathTest, WithoutASetupPathTheInstallationIsLumoraAtTheRoot) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process reads the setup path anew
-  TempDir empty;
-  EXPECT_EXIT(
-      {
-        setenv("XDG_CONFIG_HOME", empty.path().c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", empty.path().c_str(), 1);
-        CInstallMsgDlg dialog;
-        dialog.SetTiming({0, 0, 0});
-        dialog.SetArguments(L"http://127.0.0.1:1/up", L"", empty.WPath("base"), L"false");
-        dialog.StartUpdate();
-        std::_Exit(dialog.installFolder() == L"/lumora" ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
 
 TEST_F(InstallMsgDlgTest, ASuccessfulWindowedRunFillsTheBarAndItsButtonStartsTheClient) {
   release_.AddFile("a.dll", "A");
   release_.AddFile("b.dll", "B");
-  CInstallMsgDlg dialog;
-  Prepare(dialog, "true");
-  RunWindowed(dialog, [&](CInstallMsgDlg& d) {
+  auto run = MakeRun("true");
+  CInstallMsgDlg dialog(*run);
+  RunWindowed(dialog, *run, [&](CInstallMsgDlg& d) {
     EXPECT_EQ(d.mainText().GetWindowText(), L"程序更新完成！");
     EXPECT_EQ(d.statusText().GetWindowText(), L"");
     EXPECT_TRUE(d.updateSucceeded());
@@ -156,10 +89,10 @@ TEST_F(InstallMsgDlgTest, ASuccessfulWindowedRunFillsTheBarAndItsButtonStartsThe
 
 TEST_F(InstallMsgDlgTest, NothingToUpdateCountsFifteenPerPhase) {
   release_.AddFile("a.dll", "same");
-  WriteFile(setup_.Path("setup/lumora/a.dll"), "same");
-  CInstallMsgDlg dialog;
-  Prepare(dialog, "true");
-  RunWindowed(dialog, [](CInstallMsgDlg& d) {
+  runtest::WriteFile(setup_.Path("setup/lumora/a.dll"), "same");
+  auto run = MakeRun("true");
+  CInstallMsgDlg dialog(*run);
+  RunWindowed(dialog, *run, [](CInstallMsgDlg& d) {
     EXPECT_EQ(d.progressCount(), 60);
     EXPECT_EQ(d.progress().position, 100);
     QTest::mouseClick(qtbackend::WidgetOf(d.button().GetSafeHwnd()), Qt::LeftButton);
@@ -168,10 +101,10 @@ TEST_F(InstallMsgDlgTest, NothingToUpdateCountsFifteenPerPhase) {
 
 TEST_F(InstallMsgDlgTest, AFailedDownloadRemovesTheWorkingFolderAndDoesNotStartTheClient) {
   release_.AddFile("a.dll", "A");
+  auto run = MakeRun("true");
   fs::remove(dir_.Path("www/a.dll.acm"));
-  CInstallMsgDlg dialog;
-  Prepare(dialog, "true");
-  RunWindowed(dialog, [&](CInstallMsgDlg& d) {
+  CInstallMsgDlg dialog(*run);
+  RunWindowed(dialog, *run, [&](CInstallMsgDlg& d) {
     EXPECT_EQ(d.mainText().GetWindowText(), L"未成功下载更新文件，程序升级失败！");
     EXPECT_FALSE(fs::exists(WorkFolder()));
     EXPECT_FALSE(d.updateSucceeded());
@@ -183,7 +116,8 @@ TEST_F(InstallMsgDlgTest, AFailedDownloadRemovesTheWorkingFolderAndDoesNotStartT
 
 TEST_F(InstallMsgDlgTest, FailureHeadlinesFollowTheStatus) {
   testsupport::TestApplication();
-  CInstallMsgDlg dialog;
+  auto run = MakeRun("true");
+  CInstallMsgDlg dialog(*run);
   ASSERT_TRUE(dialog.Create());
   const std::pair<std::intptr_t, const wchar_t*> cases[] = {
       {1, L"未找到更新配置文件，程序升级失败！"}, {2, L"未成功下载更新文件，程序升级失败！"},
@@ -200,7 +134,8 @@ TEST_F(InstallMsgDlgTest, FailureHeadlinesFollowTheStatus) {
 
 TEST_F(InstallMsgDlgTest, PhaseMessagesSetTheStatusLine) {
   testsupport::TestApplication();
-  CInstallMsgDlg dialog;
+  auto run = MakeRun("true");
+  CInstallMsgDlg dialog(*run);
   ASSERT_TRUE(dialog.Create());
   EXPECT_EQ(dialog.mainText().GetWindowText(), L"正在更新程序，请稍候！");
   EXPECT_EQ(dialog.statusText().GetWindowText(), L"正在连接服务器。。。");
@@ -225,29 +160,62 @@ TEST_F(InstallMsgDlgTest, TheWindowedRunAsksToCloseARunningClientAndEndsIt) {
   release_.AddFile("a.dll", "A");
   TempDir clientDir;
   int client = testsupport::StartNamedProcess(clientDir.path(), "lumora(x32).exe");
-  CInstallMsgDlg dialog;
-  Prepare(dialog, "true");
-  std::wstring promptText;
-  // The prompt is a second modal window over the progress window: accept it.
-  QTimer accept;
-  QObject::connect(&accept, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != qtbackend::WidgetOf(dialog.GetSafeHwnd())) {
-      accept.stop();
-      QWidget* ok = modal->childAt(QPoint(97, 117));
-      ASSERT_NE(ok, nullptr);
-      QTest::mouseClick(ok, Qt::LeftButton);
-    }
-  });
-  testsupport::TestApplication();
-  accept.start(20);
-  RunWindowed(dialog, [&](CInstallMsgDlg& d) {
-    EXPECT_EQ(d.mainText().GetWindowText(), L"程序更新完成！");
-    QTest::mouseClick(qtbackend::WidgetOf(d.button().GetSafeHwnd()), Qt::LeftButton);
-  });
-  EXPECT_FALSE(accept.isActive());  // the prompt was shown
+  auto run = MakeRun("true");
+  RunAcceptingThePrompt(*run, [](CInstallMsgDlg& d) { EXPECT_EQ(d.mainText().GetWindowText(), L"程序更新完成！"); });
   EXPECT_EQ(waitpid(client, nullptr, WNOHANG), client);  // the client was ended
   EXPECT_EQ(Installed("a.dll"), "A");
+}
+
+// A client that refuses to end holds the run only for the loop's bound; then
+// nothing is installed and the window reports a failure.
+TEST_F(InstallMsgDlgTest, AClientThatCannotBeEndedFailsTheRunAndNothingIsInstalled) {
+  release_.AddFile("a.dll", "A");
+  TempDir clientDir;
+  int client = testsupport::StartNamedProcess(clientDir.path(), "lumora(x32).exe");
+  testsupport::UnkillableProcess unkillable(client);
+  auto run = MakeRun("true");
+  RunAcceptingThePrompt(*run, [](CInstallMsgDlg& d) {
+    EXPECT_EQ(d.mainText().GetWindowText(), L"程序更新失败！");
+    EXPECT_FALSE(d.updateSucceeded());
+  });
+  EXPECT_EQ(run->finalStatus(), UPDATE_ERR_CLIENT_RUNNING);
+  EXPECT_EQ(waitpid(client, nullptr, WNOHANG), 0);  // still running
+  testsupport::StopProcess(client);
+  EXPECT_EQ(Installed("a.dll"), "<missing>");
+  EXPECT_FALSE(fs::exists(setup_.Path("launched")));
+}
+
+// A click after the worker is done with the engine but before its final
+// message is handled still cancels: the process ends, nothing hangs.
+TEST(InstallMsgDlgDeathTest, AClickBeforeTheOutcomeIsShownEndsTheProcess) {
+  // Queues a click on the button just ahead of the worker's final message.
+  class ClickingFirst : public CInstallMsgDlg {
+   public:
+    using CInstallMsgDlg::CInstallMsgDlg;
+    void Send(unsigned message, std::intptr_t lParam) override {
+      if (message == WM_UPDATE_SUCCEEDED)
+        QMetaObject::invokeMethod(
+            qtbackend::WidgetOf(GetSafeHwnd()),
+            [this] { QTest::mouseClick(qtbackend::WidgetOf(button().GetSafeHwnd()), Qt::LeftButton); },
+            Qt::QueuedConnection);
+      CInstallMsgDlg::Send(message, lParam);
+    }
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir dir;
+  EXPECT_EXIT(
+      {
+        alarm(30);  // a hang fails the test
+        testsupport::WriteFile(dir.Path("Update.ini"), "");
+        testsupport::TestApplication();
+        CUpdateRun run(L"&&" + dir.WPath("Update.ini"), L"", dir.WPath("base"), L"true");
+        run.SetTiming({0, 10, 300});
+        ClickingFirst dialog(run);
+        dialog.DoModal();
+        run.JoinWorker();
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

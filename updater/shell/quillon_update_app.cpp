@@ -11,6 +11,7 @@
 #include "platform/single_instance.h"
 #include "platform/text_convert.h"
 #include "shell/install_msg_dlg.h"
+#include "shell/update_run.h"
 
 int CQuillonUpdateApp::InitInstance(int argc, char** argv, const std::vector<std::wstring>& args) {
   if (platform::AcquireSingleInstance(kInstanceMutexName) == platform::InstanceLock::AlreadyExists)
@@ -23,22 +24,22 @@ int CQuillonUpdateApp::InitInstance(int argc, char** argv, const std::vector<std
   const std::wstring baseFolder = platform::DocumentsFolder() + L"/quillon directory";
   platform::CreateFolderChain(baseFolder + L"/log");
 
-  CInstallMsgDlg dialog;
-  dialog.SetArguments(source, second, baseFolder, mode);
+  CUpdateRun run(source, second, baseFolder, mode);
   int exitCode = 0;
   if (mode == L"true") {
     GuiApplication application(argc, argv);
+    CInstallMsgDlg dialog(run);
     dialog.DoModal();
-    dialog.JoinWorker();
+    run.JoinWorker();
   } else {
     // No display is needed in the silent modes, so none is opened.
     SetMessageBoxHandler([](const std::wstring& text) {
       std::fprintf(stderr, "LMUpdate: %s\n", platform::WideToUtf8(text).c_str());
     });
-    dialog.StartUpdate();
+    run.StartUpdate(nullptr);
     if (mode == L"false") {
-      exitCode = dialog.finalStatus();
-    } else if (dialog.WorkerStarted()) {
+      exitCode = run.finalStatus();
+    } else if (run.WorkerStarted()) {
       // The process ends at once, cutting the run off.
       std::fflush(nullptr);
       std::_Exit(0);

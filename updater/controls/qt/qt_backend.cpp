@@ -15,7 +15,7 @@ namespace backend {
 
 using namespace qtbackend;
 
-std::unique_ptr<PlatformWindow> MakeDialogWindow(WindowEvents& events, SIZE size, const FontSpec& font) {
+std::unique_ptr<PlatformWindow> MakeDialogWindow(WindowEvents& events, SIZE size, const FontDescription& font) {
   auto* widget = new DialogWidget(events);
   widget->setFont(ToQFont(font));
   widget->setFixedSize(size.cx, size.cy);
@@ -33,7 +33,7 @@ std::unique_ptr<PlatformWindow> MakeStaticWindow(PlatformWindow& parent, WindowE
 
 std::unique_ptr<Canvas> MakeImageCanvas(PixelImage& image) { return std::make_unique<QtCanvas>(image); }
 
-SIZE MeasureText(const FontSpec& font, const std::wstring& text) {
+SIZE MeasureText(const FontDescription& font, const std::wstring& text) {
   QFontMetrics metrics(ToQFont(font));
   return {metrics.horizontalAdvance(ToQString(text)), metrics.height()};
 }

@@ -4,16 +4,16 @@
 
 namespace qtbackend {
 
-QFont ToQFont(const FontSpec& spec) {
+QFont ToQFont(const FontDescription& description) {
   QFont font;
-  if (!spec.faces.empty()) {
+  if (!description.faces.empty()) {
     QStringList families;
-    for (const std::wstring& face : spec.faces) families << ToQString(face);
+    for (const std::wstring& face : description.faces) families << ToQString(face);
     font.setFamilies(families);
   }
-  if (spec.pixelSize > 0) font.setPixelSize(spec.pixelSize);
-  if (spec.weight > 0) font.setWeight(static_cast<QFont::Weight>(spec.weight));
-  if (!spec.antialiased) font.setStyleStrategy(QFont::NoAntialias);
+  if (description.pixelSize > 0) font.setPixelSize(description.pixelSize);
+  if (description.weight > 0) font.setWeight(static_cast<QFont::Weight>(description.weight));
+  if (!description.antialiased) font.setStyleStrategy(QFont::NoAntialias);
   return font;
 }
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <string>
 
-#include "controls/font_spec.h"
+#include "controls/font_description.h"
 #include "controls/gdi_types.h"
 #include "controls/pixel_image.h"
 
@@ -20,7 +20,7 @@ inline QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.le
 
 inline QString ToQString(const std::wstring& text) { return QString::fromStdWString(text); }
 
-QFont ToQFont(const FontSpec& spec);
+QFont ToQFont(const FontDescription& description);
 
 // Views of the picture's pixels, no copy: the first one paints into them.
 QImage ImageOn(PixelImage& picture);

@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "platform/ascii_case.h"
@@ -23,23 +24,46 @@ std::vector<ProcessEntry> ListProcesses() {
   return processes;
 }
 
+namespace {
+
+// A process that is already gone took the request.
+bool Terminate(int pid) {
+  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+  if (!process) return GetLastError() != ERROR_ACCESS_DENIED;
+  const bool took = TerminateProcess(process, 1) || GetLastError() != ERROR_ACCESS_DENIED;
+  CloseHandle(process);
+  return took;
+}
+
+std::atomic<ProcessEnder> processEnder{Terminate};
+
+void WaitUntilGone(int pid, std::chrono::steady_clock::time_point deadline) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (!process) return;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  WaitForSingleObject(process, static_cast<DWORD>(std::max<long long>(left.count(), 0)));
+  CloseHandle(process);
+}
+
+}  // namespace
+
+ProcessEnder ReplaceProcessEnder(ProcessEnder ender) { return processEnder.exchange(ender); }
+
 // What taskkill /f /im does, without a command processor.
-void KillProcessesByImageName(const std::wstring& imageName, unsigned waitMilliseconds) {
-  std::vector<HANDLE> victims;
+bool KillProcessesByImageName(const std::wstring& imageName, unsigned waitMilliseconds) {
+  std::vector<int> victims;
+  bool allTook = true;
   const int self = static_cast<int>(GetCurrentProcessId());
   for (const ProcessEntry& p : ListProcesses()) {
     if (p.pid == self || !EqualIgnoringAsciiCase(p.imageName, imageName)) continue;
-    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(p.pid));
-    if (!process) continue;
-    TerminateProcess(process, 1);
-    victims.push_back(process);
+    if (processEnder.load()(p.pid))
+      victims.push_back(p.pid);
+    else
+      allTook = false;
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
-  for (HANDLE process : victims) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    WaitForSingleObject(process, static_cast<DWORD>(std::max<long long>(left.count(), 0)));
-    CloseHandle(process);
-  }
+  for (int pid : victims) WaitUntilGone(pid, deadline);
+  return allTook;
 }
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 namespace platform {
 
 std::FILE* OpenStdioFile(const std::wstring& path, const char* mode) {
-  return _wfopen(path.c_str(), Utf8ToWide(mode).c_str());
+  return _wfopen(path.c_str(), (Utf8ToWide(mode) + L"N").c_str());
 }
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-struct FontSpec {
+struct FontDescription {
   // The first face the system has is used; none given, the platform's default.
   std::vector<std::wstring> faces;
   // 0: the platform's default size and weight.

@@ -1,0 +1,109 @@
+#include "shell/update_run.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <system_error>
+
+#include "controls/message_box.h"
+#include "controls/msg_dlg.h"
+#include "engine/update_engine.h"
+#include "platform/thread.h"
+#include "resources/resource.h"
+#include "shell/client_process.h"
+#include "shell/setup_path_reader.h"
+
+namespace {
+
+std::wstring Trimmed(const std::wstring& text) {
+  const wchar_t* blanks = L" \t\r\n";
+  std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::wstring::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+}  // namespace
+
+CUpdateRun::CUpdateRun(std::wstring source, std::wstring second, std::wstring baseFolder, std::wstring mode)
+    : source_(std::move(source)),
+      second_(std::move(second)),
+      baseFolder_(std::move(baseFolder)),
+      mode_(std::move(mode)) {}
+
+CUpdateRun::~CUpdateRun() {
+  if (!worker_.joinable()) return;
+  if (engineReleased_) {
+    worker_.join();
+    return;
+  }
+  worker_.detach();
+  static_cast<void>(engine_.release());  // still the worker's
+}
+
+void CUpdateRun::StartUpdate(MessageTarget* window) {
+  platform::SleepMilliseconds(timing_.startDelayMs);
+  if (CSetupPathReader* reader = GetSetupPathReader()) {
+    reader->ReadSetupPath(installFolder_);
+    installFolder_ += L"/lumora";
+  }
+  target_ = Windowed() ? window : nullptr;
+  if (Windowed() && !CloseClient()) {
+    // Installing under a running client would leave it on the old files.
+    Finish(UPDATE_ERR_CLIENT_RUNNING);
+    return;
+  }
+  // Made before the worker starts, so that the pointer is never written while
+  // the worker runs.
+  engine_ = std::make_unique<CUpdateEngine>();
+  try {
+    worker_ = std::thread([this] { WorkerMain(); });
+    workerStarted_ = true;
+  } catch (const std::system_error&) {
+    AfxMessageBox(L"线程启动失败");
+    return;
+  }
+  if (mode_ == L"false") worker_.join();
+}
+
+bool CUpdateRun::CloseClient() {
+  std::wstring list = Trimmed(FindClientProcesses());
+  if (list.empty()) return true;
+  CMsgDlg prompt;
+  prompt.SetMessage(L"提示", L"升级服务将关闭下列程序：\n\n  " + list, 1);
+  if (prompt.DoModal() == IDCANCEL) std::_Exit(0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timing_.terminateLimitMs);
+  while (!list.empty() && std::chrono::steady_clock::now() < deadline) {
+    TerminateClientProcesses();
+    platform::SleepMilliseconds(timing_.terminatePauseMs);
+    list = FindClientProcesses();
+  }
+  return list.empty();
+}
+
+void CUpdateRun::WorkerMain() {
+  CUpdateEngine& engine = *engine_;
+  engine.clientRunningCheck = IsClientRunning;
+  engine.Init(source_, installFolder_, baseFolder_);
+  if (engine.DownloadManifest() == 0) SendUpdateMessage(target_, WM_UPDATE_FAILED, UPDATE_ERR_MANIFEST);
+  int changedCount = 0;
+  engine.ParseManifest(changedCount);
+  progress_.Scale(changedCount);
+  UpdateStatus status = engine.RunTasks(target_, Windowed());
+  engineReleased_ = true;
+  Finish(status);
+}
+
+void CUpdateRun::Finish(UpdateStatus status) {
+  finalStatus_ = status;
+  if (status == UPDATE_OK)
+    SendUpdateMessage(target_, WM_UPDATE_SUCCEEDED, 0);
+  else
+    SendUpdateMessage(target_, WM_UPDATE_FAILED, status);
+}
+
+void CUpdateRun::ReleaseEngine() {
+  if (engineReleased_) engine_.reset();
+}
+
+void CUpdateRun::JoinWorker() {
+  if (worker_.joinable() && engineReleased_) worker_.join();
+}
