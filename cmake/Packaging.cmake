@@ -1,6 +1,6 @@
 # make dist: a Debian package of the Linux build (installed under /usr) and a
 # zip of the Windows binaries, both through CPack.
-set(LMU_DIST_TARGETS LMUpdate acm lmpublish hook)
+set(LMU_DIST_TARGETS LMUpdate acm lmpublish lmpublish-fetch hook)
 set(CPACK_PACKAGE_NAME lmupdate)
 set(CPACK_PACKAGE_VENDOR "QUILLON")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Updater of the Lumora chat client, its package tools and the hook library")

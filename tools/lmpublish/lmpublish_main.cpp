@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "fetch_program.h"
 #include "platform/file_system.h"
 #include "platform/text_convert.h"
 #include "publish_options.h"
 #include "publisher.h"
 #include "release/release_keys.h"
-#include "release_fetch.h"
 #include "release_verification.h"
 #include "secret_key_file.h"
 
@@ -70,8 +70,12 @@ int Verify(const std::vector<std::string>& args) {
       std::fprintf(stderr, "lmpublish: no temporary folder for the download\n");
       return kPublishRefused;
     }
-    FetchRelease(platform::Utf8ToWide(address), *fetched);
     folder = *fetched;
+    if (!RunReleaseFetch(platform::Utf8ToWide(address), folder)) {
+      platform::RemoveFolder(folder);
+      std::fprintf(stderr, "lmpublish: lmpublish-fetch, which downloads the release, cannot be started\n");
+      return kPublishRefused;
+    }
   }
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();

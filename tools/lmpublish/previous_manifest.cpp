@@ -2,26 +2,25 @@
 
 #include <cwchar>
 
+#include "engine/manifest_key_line.h"
 #include "engine/manifest_line_reader.h"
-#include "engine/update_engine.h"
 #include "platform/file.h"
 
 std::optional<std::map<std::wstring, PreviousTask>> ReadPreviousManifest(const std::wstring& path) {
   platform::File file = platform::File::Open(path, platform::File::Mode::Read);
   if (!file.IsOpen()) return std::nullopt;
-  const CUpdateEngine keys;  // the updater's own reading of a key line
   ManifestLineReader lines(file);
   std::map<std::wstring, PreviousTask> tasks;
   std::wstring value, target;
   while (!lines.AtEnd()) {
-    if (!keys.ReadKeyValue(lines.Next(), L"src", value, true)) continue;
-    if (!keys.ReadKeyValue(lines.Next(), L"url", value, true)) continue;
-    if (!keys.ReadKeyValue(lines.Next(), L"targetpath", target, true)) continue;
-    if (!keys.ReadKeyValue(lines.Next(), L"length", value, true)) continue;
-    if (!keys.ReadKeyValue(lines.Next(), L"zipsize", value, true)) continue;
+    if (!ReadManifestKeyValue(lines.Next(), L"src", value, true)) continue;
+    if (!ReadManifestKeyValue(lines.Next(), L"url", value, true)) continue;
+    if (!ReadManifestKeyValue(lines.Next(), L"targetpath", target, true)) continue;
+    if (!ReadManifestKeyValue(lines.Next(), L"length", value, true)) continue;
+    if (!ReadManifestKeyValue(lines.Next(), L"zipsize", value, true)) continue;
     PreviousTask task;
     task.zipSize = std::wcstoull(value.c_str(), nullptr, 10);
-    if (!keys.ReadKeyValue(lines.Next(), L"crc", task.crcText, true)) continue;
+    if (!ReadManifestKeyValue(lines.Next(), L"crc", task.crcText, true)) continue;
     tasks[target] = task;
   }
   return tasks;

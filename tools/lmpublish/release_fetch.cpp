@@ -1,5 +1,7 @@
 #include "release_fetch.h"
 
+#include <cstdio>
+
 #include "net/http_download.h"
 #include "platform/text_convert.h"
 #include "previous_manifest.h"
@@ -9,7 +11,9 @@ namespace {
 
 void Fetch(const std::wstring& baseUrl, const std::wstring& folder, const std::wstring& name) {
   CHttpDownload download;
-  download.Download(baseUrl + L"/" + name, folder + L"/" + name);
+  if (download.Download(baseUrl + L"/" + name, folder + L"/" + name) != DOWNLOAD_OK)
+    std::fprintf(stderr, "lmpublish: %s: not downloaded: %s\n", platform::WideToUtf8(name).c_str(),
+                 platform::WideToUtf8(download.FailureCause()).c_str());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "archive/zip_handle.h"
 #include "platform/text_convert.h"
@@ -15,6 +16,7 @@
 #include "release/release_signature.h"
 #include "release_verification.h"
 #include "run_program.h"
+#include "test_http_server.h"
 #include "secret_key_file.h"
 #include "test_support.h"
 
@@ -216,6 +218,53 @@ TEST_F(ReleaseSigningTest, ProgramKeygenSignAndVerify) {
   const auto bad = testsupport::RunProgram({program, "verify", dir_.Path("out"), "--key", dir_.Path("public.txt")});
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_EQ(bad.error, "lmpublish: readme.txt.acm: is missing\n");
+}
+
+// verify with an address downloads the release through lmpublish-fetch, then
+// checks it like a folder; what could not be fetched is said with its cause.
+TEST_F(ReleaseSigningTest, ProgramVerifiesAServedRelease) {
+  const std::string program = std::string(std::getenv("LMU_BINARY_DIR")) + "/bin/lmpublish";
+  ASSERT_EQ(Publish({"--sign", dir_.Path("release.key")}).problems, std::vector<std::string>());
+  const std::string publicKey = PublicKeyText(key_.publicKey);
+  std::string refusedRoot;
+  {
+    testsupport::TestHttpServer gone;
+    refusedRoot = gone.Url("/files");
+  }
+  testsupport::TestHttpServer server(testsupport::TestHttpServer::Options{dir_.Path("out")});
+  fs::create_directories(dir_.Path("tmp"));
+  testsupport::ScopedEnv tmp("TMPDIR", dir_.Path("tmp"));
+  struct Row {
+    const char* what;
+    std::string address;
+    std::function<void()> change;
+    int exitCode;
+    std::vector<std::string> errorParts;  // in this order
+  } rows[] = {
+      {"whole", server.Url("/files/"), [] {}, 0, {}},
+      {"a package missing", server.Url("/files"), [&] { fs::remove(dir_.Path("out/readme.txt.acm")); }, 1,
+       {"lmpublish: readme.txt.acm: not downloaded: the server answered 404\n",
+        "lmpublish: readme.txt.acm: is missing\n"}},
+      {"no server", refusedRoot, [] {}, 1,
+       {"lmpublish: Update.sig: not downloaded: ", "Couldn't connect to server\n",
+        "lmpublish: Update.ini: not downloaded: ", "Update.sig: missing or unreadable"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.change();
+    const auto result = testsupport::RunProgram({program, "verify", row.address, "--key", publicKey});
+    EXPECT_EQ(result.exitCode, row.exitCode) << result.error;
+    if (row.errorParts.empty()) {
+      EXPECT_EQ(result.error, "");
+    }
+    std::size_t at = 0;
+    for (const std::string& part : row.errorParts) {
+      at = result.error.find(part, at);
+      ASSERT_NE(at, std::string::npos) << part << " in " << result.error;
+    }
+    // The download's temporary folder is gone again.
+    EXPECT_TRUE(fs::is_empty(dir_.Path("tmp")));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/manifest_key_line.h"
 #include "engine/manifest_line_reader.h"
 #include "engine/programs_installed_aside.h"
 #include "engine/update_engine.h"
@@ -132,14 +133,7 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
 
 bool CUpdateEngine::ReadKeyValue(const std::wstring& line, const wchar_t* key, std::wstring& value,
                                  bool trimValue) const {
-  value.clear();
-  std::size_t equals = line.rfind(L'=');
-  std::wstring candidate = line.substr(0, equals);
-  if (equals != std::wstring::npos) RemoveSpaces(candidate);
-  if (candidate != key) return false;
-  if (equals != std::wstring::npos) value.assign(line, equals + 1);
-  if (trimValue) TrimLeadingSpaces(value);
-  return true;
+  return ReadManifestKeyValue(line, key, value, trimValue);
 }
 
 bool CUpdateEngine::NeedsUpdate(const std::wstring& subFolder, const std::wstring& fileName,

@@ -76,7 +76,7 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   SendUpdateMessage(window, WM_UPDATE_REGISTERING);
   RegisterFiles();
   // Only a whole run makes this release the oldest one accepted from now on.
-  if (signedRelease && !StoreAcceptedSerial(signedRelease->serial))
+  if (signedRelease && acceptedSerialStore && !acceptedSerialStore(signedRelease->serial))
     LMU_LOG(L"the release serial could not be stored");
   return UPDATE_OK;
 }
@@ -125,17 +125,20 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
     }
   };
   bool ok = true;
+  CDownloadBatch batch(downloadOptions);
   std::vector<DownloadResult> results =
-      CDownloadBatch(downloadOptions).Run(jobs, [&](std::size_t j, DownloadResult result) {
+      batch.Run(jobs, [&](std::size_t j, DownloadResult result) {
         if (!ok) return;
         passUpTo(recordOfJob[j]);
         const UpdateFileInfo& record = *records[next];
+        std::wstring cause = batch.FailureCause(j);
         if (result == DOWNLOAD_OK && checked(j)) {
           if (KeepPackage(workFolder, record)) {
             passUpTo(next + 1);
             return;
           }
           result = DOWNLOAD_FILE_ERROR;  // not on the disk
+          cause = platform::LastErrorText();
         }
         LMU_LOG(L"begin to download file(%s)", record.fileName.c_str());
         if (result == DOWNLOAD_OK)
@@ -144,6 +147,7 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
           LMU_LOG(L"file\uFF08%s\uFF09download failed! and ErrorID = %ld", record.fileName.c_str(),
                   static_cast<long>(result));
         LMU_LOG(L"file\uFF08%s\uFF09download failed!", record.fileName.c_str());
+        if (result != DOWNLOAD_OK) LMU_LOG(L"cause: %s", cause.c_str());
         ok = false;
       });
   if (!ok) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/update_engine.h"
+#include "log_capture.h"
 #include "platform/file_system.h"
 #include "platform/text_convert.h"
 #include "test_http_server.h"
@@ -106,16 +107,20 @@ TEST_F(TaskExecutorTest, AFailureStopsItsPhaseAtTheFailingFile) {
     std::function<void(Release&)> spoil;
     UpdateStatus status;
     std::vector<unsigned> messages;
+    std::vector<std::wstring> logEnd;  // the last lines of the log
   } cases[] = {
       {"download", [](Release& t) { fs::remove(t.dir_.Path("www/b.dll.acm")); },
-       UPDATE_ERR_DOWNLOAD, {D, F}},
+       UPDATE_ERR_DOWNLOAD, {D, F},
+       {L"file\uFF08b.dll\uFF09download failed! and ErrorID = 1", L"file\uFF08b.dll\uFF09download failed!",
+        L"cause: the server answered 404"}},
       {"unpack", [](Release& t) { WriteFile(t.dir_.Path("www/b.dll.acm"), "not a zip"); },
-       UPDATE_ERR_UNPACK, {D, F, F, F, U, F}},
+       UPDATE_ERR_UNPACK, {D, F, F, F, U, F}, {}},
       {"copy", [](Release& t) { fs::create_directories(t.dir_.Path("install/b.dll")); },
-       UPDATE_ERR_COPY, {D, F, F, F, U, F, F, F, C, F}},
+       UPDATE_ERR_COPY, {D, F, F, F, U, F, F, F, C, F}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    testsupport::LogCapture log;
     Release t;
     t.AddFile("a.dll", "A");
     t.AddFile("b.dll", "B");
@@ -128,6 +133,10 @@ TEST_F(TaskExecutorTest, AFailureStopsItsPhaseAtTheFailingFile) {
     EXPECT_EQ(t.Installed("a.dll"), c.status == UPDATE_ERR_COPY ? "A" : "<missing>");
     EXPECT_EQ(fs::exists(t.Work("lmUpdateEnd.txt")), c.status == UPDATE_ERR_COPY);
     EXPECT_FALSE(fs::exists(t.Work("b.dll.acm.tmp")));  // an error status leaves no file
+    const std::vector<std::wstring> messages = log.Messages();
+    ASSERT_GE(messages.size(), c.logEnd.size());
+    EXPECT_EQ(std::vector<std::wstring>(messages.end() - static_cast<std::ptrdiff_t>(c.logEnd.size()), messages.end()),
+              c.logEnd);
   }
 }
 

@@ -34,7 +34,6 @@ void CUpdateEngine::Init(const std::wstring& source, const std::wstring& install
   localManifest = 0;
   downloadRoot = source;
   installFolder = install;
-  trust = ReadReleaseTrust();
   CreateWorkFolder(baseFolder);
   workFolder = baseFolder + L"/" + kWorkFolderName;
 }
@@ -64,6 +63,7 @@ std::int32_t CUpdateEngine::DownloadManifest() {
   DownloadResult result = download.Download(address, manifestPath);
   if (result != DOWNLOAD_OK) {
     LMU_LOG(L"ini file downlod failed and errorID = %ld", static_cast<long>(result));
+    LMU_LOG(L"cause: %s", download.FailureCause().c_str());
     return 0;
   }
   LMU_LOG(L"the ini file download success");

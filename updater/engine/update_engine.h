@@ -13,7 +13,7 @@
 #include "engine/update_messages.h"
 #include "net/download_batch.h"
 #include "release/release_signature.h"
-#include "shell/release_trust.h"
+#include "release/release_trust.h"
 
 class CUpdateEngine {
  public:
@@ -36,9 +36,7 @@ class CUpdateEngine {
   // Appends the tasks whose installed file differs to `updateList`, adding one
   // to `changedCount` for each. False when the manifest cannot be had or opened.
   bool ParseManifest(int& changedCount);
-  // Splits `line` at its last "="; true when the part before it, without
-  // spaces, is `key`. `value` is then the rest, without leading spaces when
-  // `trimValue` is set.
+  // ReadManifestKeyValue (engine/manifest_key_line.h).
   bool ReadKeyValue(const std::wstring& line, const wchar_t* key, std::wstring& value,
                     bool trimValue) const;
   // True when the installed file is missing or its CRC-32, written in
@@ -84,7 +82,10 @@ class CUpdateEngine {
   // Why the last failed move failed, for the log.
   std::wstring failureCause;
   DownloadOptions downloadOptions;
-  ReleaseTrust trust;  // read by Init
+  // Given by the run's driver; without a key the release is not verified.
+  ReleaseTrust trust;
+  // Keeps the serial of a release that was installed whole; null: not kept.
+  bool (*acceptedSerialStore)(std::uint64_t serial) = nullptr;
   std::optional<ReleaseList> signedRelease;
   bool releaseRefused = false;  // the signature check failed: no retry
 };

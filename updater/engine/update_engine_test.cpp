@@ -176,8 +176,38 @@ TEST_F(UpdateEngineDownloadTest, AMissingManifestIsNotParsed) {
   EXPECT_EQ(changed, 0);
   std::wstring begin = BeginLine("/status");
   EXPECT_EQ(log.Messages(), (Messages{begin, L"ini file downlod failed and errorID = 1",
-                                      L"begin to pharse the ini file", begin,
-                                      L"ini file downlod failed and errorID = 1"}));
+                                      L"cause: Empty reply from server", L"begin to pharse the ini file", begin,
+                                      L"ini file downlod failed and errorID = 1", L"cause: Empty reply from server"}));
+}
+
+// A failed transfer says why in a line of its own, in libcurl's words.
+TEST_F(UpdateEngineDownloadTest, AFailedManifestDownloadLogsItsCause) {
+  std::wstring refusedRoot;
+  {
+    testsupport::TestHttpServer gone;
+    refusedRoot = gone.WUrl("/files");
+  }
+  struct Case {
+    std::wstring root;
+    std::wstring cause;  // a part of the cause line
+  };
+  const Case cases[] = {
+      {refusedRoot, L"Couldn't connect to server"},
+      {server_.WUrl("/reset/500"), L"Connection reset by peer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::WideToUtf8(c.root));
+    testsupport::LogCapture log;
+    CUpdateEngine engine;
+    engine.Init(c.root, install_, base_);
+    engine.downloadOptions.retry = {2, 10};
+    EXPECT_EQ(engine.DownloadManifest(), 0);
+    const Messages messages = log.Messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[1], L"ini file downlod failed and errorID = 1");
+    EXPECT_TRUE(messages[2].starts_with(L"cause: ")) << platform::WideToUtf8(messages[2]);
+    EXPECT_NE(messages[2].find(c.cause), std::wstring::npos) << platform::WideToUtf8(messages[2]);
+  }
 }
 
 TEST_F(UpdateEngineDownloadTest, ParseFetchesTheManifestWhenNotReady) {

@@ -6,6 +6,7 @@
 #include "net/resume_tag.h"
 #include "platform/ascii_case.h"
 #include "platform/environment.h"
+#include "platform/error_text.h"
 #include "platform/file_system.h"
 #include "platform/text_convert.h"
 
@@ -67,6 +68,8 @@ void CurlTransfer::Prepare(CURL* easy) {
   ++attempts_;
   status_ = 0;
   hasLocation_ = secureSeen_ = began_ = fileError_ = mismatch_ = false;
+  fileCause_.clear();
+  errorText_[0] = '\0';
   etag_.clear();
   lastModified_.clear();
   rangeStart_ = -1;
@@ -118,6 +121,7 @@ void CurlTransfer::Prepare(CURL* easy) {
   curl_easy_setopt(s, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(s, CURLOPT_PREREQFUNCTION, OnRequest);
   curl_easy_setopt(s, CURLOPT_PREREQDATA, this);
+  curl_easy_setopt(s, CURLOPT_ERRORBUFFER, errorText_);
 }
 
 size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -185,14 +189,20 @@ bool CurlTransfer::Begin() {
     }
     file_ = platform::File::Open(job_.targetPath, platform::File::Mode::ReadWrite);
     fileError_ = !file_.IsOpen() || !file_.SeekToEnd() || file_.Tell() != offset_;
-    if (fileError_) return false;
+    if (fileError_) {
+      fileCause_ = platform::LastErrorText();
+      return false;
+    }
     if (job_.observer) job_.observer->OnBegin(static_cast<std::uint64_t>(offset_));
   } else {
     // The old tag goes first: it must never stand beside bytes of another version.
     if (!job_.resumePath.empty()) platform::DeleteFile(job_.resumePath);
     file_ = platform::File::Open(job_.targetPath, platform::File::Mode::CreateTruncate);
     fileError_ = !file_.IsOpen();
-    if (fileError_) return false;
+    if (fileError_) {
+      fileCause_ = platform::LastErrorText();
+      return false;
+    }
     version_ = version;
     if (!job_.resumePath.empty() && !version_.empty()) WriteResumeTag(job_.resumePath, version_);
     if (job_.observer) job_.observer->OnBegin(0);
@@ -208,7 +218,10 @@ bool CurlTransfer::Store(const char* data, std::size_t size) {
 
 bool CurlTransfer::Flush() {
   if (!file_.IsOpen() || pending_.empty()) return true;
-  if (file_.Write(pending_.data(), pending_.size()) != pending_.size()) fileError_ = true;
+  if (file_.Write(pending_.data(), pending_.size()) != pending_.size()) {
+    fileError_ = true;
+    fileCause_ = platform::LastErrorText();
+  }
   pending_.clear();
   return !fileError_;
 }
@@ -233,24 +246,35 @@ bool CurlTransfer::Retryable(CURLcode code) const {
   }
 }
 
+std::wstring CurlTransfer::NetworkCause(CURLcode code) const {
+  // An error answer ends the transfer from our side: libcurl's text would speak of that.
+  if (status_ >= 400) return L"the server answered " + std::to_wstring(status_);
+  if (mismatch_) return L"the partial answer does not continue the file";
+  return platform::Utf8ToWide(errorText_[0] ? errorText_ : curl_easy_strerror(code));
+}
+
 CurlTransfer::Next CurlTransfer::Finish(CURLcode code) {
   bool flushed = Flush();
   if (!flushed || fileError_) {
     file_.Close();
     result = DOWNLOAD_FILE_ERROR;
+    failureCause = fileCause_;
     return Next::Done;
   }
   if (code == CURLE_OK) {
     if ((!began_ && !Begin()) || !file_.Close()) {
       result = DOWNLOAD_FILE_ERROR;
+      failureCause = fileCause_.empty() ? platform::LastErrorText() : fileCause_;
       return Next::Done;
     }
     if (!job_.resumePath.empty()) platform::DeleteFile(job_.resumePath);
     result = DOWNLOAD_OK;
+    failureCause.clear();
     return Next::Done;
   }
   file_.Close();
   result = DOWNLOAD_NET_ERROR;
+  failureCause = NetworkCause(code);
   if (attempts_ >= options_.retry.attempts || !Retryable(code)) return Next::Done;
   bool fromZero = mismatch_ || status_ == 416;
   if (fromZero) version_.clear();

@@ -34,6 +34,8 @@ class CurlTransfer {
   CURL* easy() const { return easy_; }
 
   DownloadResult result = DOWNLOAD_NET_ERROR;
+  // Why the last attempt failed, in libcurl's or the system's words.
+  std::wstring failureCause;
   Clock::time_point notBefore;
 
  private:
@@ -45,6 +47,7 @@ class CurlTransfer {
   bool Store(const char* data, std::size_t size);
   bool Flush();
   bool Retryable(CURLcode code) const;
+  std::wstring NetworkCause(CURLcode code) const;
 
   const DownloadJob& job_;
   const RequestAddress address_;
@@ -69,5 +72,7 @@ class CurlTransfer {
   bool mismatch_ = false;  // a partial answer that does not continue the file
 
   platform::File file_;
+  std::wstring fileCause_;  // why the target could not be opened or written
   std::vector<char> pending_;
+  char errorText_[CURL_ERROR_SIZE] = {};
 };

@@ -26,7 +26,11 @@ class HandlePool {
     idle_.pop_back();
     return easy;
   }
-  void Give(CURL* easy) { idle_.push_back(easy); }
+  // The transfer that lent it its error buffer may end before the handle is used again.
+  void Give(CURL* easy) {
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+    idle_.push_back(easy);
+  }
 
  private:
   std::vector<CURL*> idle_;
@@ -39,6 +43,7 @@ std::vector<DownloadResult> CDownloadBatch::Run(
   EnsureCurlReady();
   const std::size_t count = jobs.size();
   std::vector<DownloadResult> results(count, DOWNLOAD_NET_ERROR);
+  causes_.assign(count, std::wstring());
   std::vector<State> states(count, State::Waiting);
   // Only the transfers under way hold state, so memory does not grow with the list.
   std::vector<std::unique_ptr<CurlTransfer>> transfers(count);
@@ -47,6 +52,7 @@ std::vector<DownloadResult> CDownloadBatch::Run(
   HandlePool pool;
   CURLM* multi = curl_multi_init();
   if (!multi) {
+    if (count > 0) causes_.front() = L"no transfer could be set up";
     if (finished && count > 0) finished(0, DOWNLOAD_NET_ERROR);
     return results;
   }
@@ -56,8 +62,9 @@ std::vector<DownloadResult> CDownloadBatch::Run(
   std::size_t reported = 0;
   std::size_t firstFailure = count;
   long active = 0;
-  auto end = [&](std::size_t i, DownloadResult result) {
+  auto end = [&](std::size_t i, DownloadResult result, std::wstring cause) {
     results[i] = result;
+    causes_[i] = std::move(cause);
     states[i] = State::Ended;
     transfers[i].reset();
     if (result != DOWNLOAD_OK) firstFailure = std::min(firstFailure, i);
@@ -78,7 +85,9 @@ std::vector<DownloadResult> CDownloadBatch::Run(
       if (!transfers[i]) {
         RequestAddress address = MakeRequestAddress(jobs[i].url);
         if (address.refused != DOWNLOAD_OK) {
-          end(i, address.refused);
+          end(i, address.refused,
+              address.refused == DOWNLOAD_BAD_URL ? L"the address cannot be split into its parts"
+                                                  : L"the address names no host that can be reached");
           continue;
         }
         transfers[i] = std::make_unique<CurlTransfer>(jobs[i], std::move(address), options_);
@@ -89,7 +98,7 @@ std::vector<DownloadResult> CDownloadBatch::Run(
       }
       CURL* easy = pool.Take();
       if (!easy) {
-        end(i, DOWNLOAD_NET_ERROR);
+        end(i, DOWNLOAD_NET_ERROR, L"no transfer could be set up");
         continue;
       }
       transfers[i]->Prepare(easy);
@@ -114,7 +123,7 @@ std::vector<DownloadResult> CDownloadBatch::Run(
       --active;
       std::size_t i = reinterpret_cast<std::size_t>(index);
       if (transfers[i]->Finish(code) == CurlTransfer::Next::Done)
-        end(i, transfers[i]->result);
+        end(i, transfers[i]->result, transfers[i]->failureCause);
       else
         states[i] = State::Waiting;
       ended = true;

@@ -35,7 +35,12 @@ class CDownloadBatch {
   // are closed on return.
   std::vector<DownloadResult> Run(const std::vector<DownloadJob>& jobs,
                                   const std::function<void(std::size_t, DownloadResult)>& finished);
+  // Why job `job` of the last run failed (libcurl's text, an answer's status,
+  // the system's error text), from when it is reported; empty for one that did
+  // not fail or was cut off.
+  const std::wstring& FailureCause(std::size_t job) const { return causes_[job]; }
 
  private:
   DownloadOptions options_;
+  std::vector<std::wstring> causes_;
 };

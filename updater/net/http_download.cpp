@@ -3,5 +3,8 @@
 #include "net/download_batch.h"
 
 DownloadResult CHttpDownload::Download(const std::wstring& url, const std::wstring& targetPath) {
-  return CDownloadBatch(options_).Run({DownloadJob{url, targetPath, L"", nullptr}}, nullptr).front();
+  CDownloadBatch batch(options_);
+  const DownloadResult result = batch.Run({DownloadJob{url, targetPath, L"", nullptr}}, nullptr).front();
+  failureCause_ = batch.FailureCause(0);
+  return result;
 }

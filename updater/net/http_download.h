@@ -19,7 +19,10 @@ class CHttpDownload {
   // leaves an existing file untouched.
   DownloadResult Download(const std::wstring& url, const std::wstring& targetPath);
   void SetOptions(const DownloadOptions& options) { options_ = options; }
+  // Why the last Download failed, for the log; empty after a success.
+  const std::wstring& FailureCause() const { return failureCause_; }
 
  private:
   DownloadOptions options_;
+  std::wstring failureCause_;
 };

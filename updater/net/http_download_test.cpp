@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/text_convert.h"
 #include "test_http_server.h"
 #include "test_support.h"
 
@@ -90,35 +91,41 @@ TEST_F(HttpDownloadTest, FailuresBeforeTheResponseLeaveTheTargetAlone) {
   struct Case {
     std::string url;
     DownloadResult result;
+    std::wstring cause;  // a part of the failure's cause
   };
   const Case cases[] = {
-      {server_.Url("/status/404"), DOWNLOAD_NET_ERROR},  // an error page is not the file
-      {server_.Url("/status/500"), DOWNLOAD_NET_ERROR},
-      {server_.Url("/silent"), DOWNLOAD_NET_ERROR},  // fails after the stall time
-      {refusedUrl, DOWNLOAD_NET_ERROR},
-      {"http://no host/x", DOWNLOAD_NET_ERROR},  // cannot be resolved
-      {"http://user@127.0.0.1/x", DOWNLOAD_NET_ERROR},
-      {server_.Url("/loop"), DOWNLOAD_NET_ERROR},
-      {server_.Url("/redirect/11"), DOWNLOAD_NET_ERROR},
-      {server_.Url(""), DOWNLOAD_BAD_URL},
-      {server_.Url("/"), DOWNLOAD_BAD_URL},
-      {"http://127.0.0.1/", DOWNLOAD_BAD_URL},
-      {"http://127.0.0.1:65536/x", DOWNLOAD_BAD_URL},
+      {server_.Url("/status/404"), DOWNLOAD_NET_ERROR, L"answered 404"},  // an error page is not the file
+      {server_.Url("/status/500"), DOWNLOAD_NET_ERROR, L"answered 500"},
+      {server_.Url("/silent"), DOWNLOAD_NET_ERROR, L"Operation too slow"},  // fails after the stall time
+      {refusedUrl, DOWNLOAD_NET_ERROR, L"Couldn't connect to server"},
+      {"http://no host/x", DOWNLOAD_NET_ERROR, L"no host that can be reached"},  // cannot be resolved
+      {"http://user@127.0.0.1/x", DOWNLOAD_NET_ERROR, L"no host that can be reached"},
+      {server_.Url("/loop"), DOWNLOAD_NET_ERROR, L"redirects"},
+      {server_.Url("/redirect/11"), DOWNLOAD_NET_ERROR, L"redirects"},
+      {server_.Url(""), DOWNLOAD_BAD_URL, L"cannot be split"},
+      {server_.Url("/"), DOWNLOAD_BAD_URL, L"cannot be split"},
+      {"http://127.0.0.1/", DOWNLOAD_BAD_URL, L"cannot be split"},
+      {"http://127.0.0.1:65536/x", DOWNLOAD_BAD_URL, L"cannot be split"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     std::remove(Target().c_str());
     EXPECT_EQ(Get(c.url), c.result);
+    EXPECT_NE(client_.FailureCause().find(c.cause), std::wstring::npos) << platform::WideToUtf8(client_.FailureCause());
     EXPECT_EQ(TargetBytes(), std::nullopt);
     WriteFile(Target(), "old");
     EXPECT_EQ(Get(c.url), c.result);
     EXPECT_EQ(TargetBytes(), "old");
   }
+  // A success leaves no cause of an earlier failure behind.
+  ASSERT_EQ(Get(server_.Url("/bytes/5")), DOWNLOAD_OK);
+  EXPECT_EQ(client_.FailureCause(), L"");
 }
 
 // What arrived before the reset stays in the file, in order.
 TEST_F(HttpDownloadTest, AResetInTheBodyIsANetworkError) {
   EXPECT_EQ(Get(server_.Url("/reset/50000")), DOWNLOAD_NET_ERROR);
+  EXPECT_NE(client_.FailureCause().find(L"Connection reset by peer"), std::wstring::npos) << platform::WideToUtf8(client_.FailureCause());
   std::string got = TargetBytes().value_or("missing");
   EXPECT_EQ(got, Pattern(50000).substr(0, got.size()));
 }

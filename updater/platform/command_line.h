@@ -1,5 +1,6 @@
 // Splits a parameter text into arguments by the Windows command-line rules,
-// so that manifests written for that platform mean the same here.
+// so that manifests written for that platform mean the same here; and joins
+// arguments into such a text.
 #pragma once
 
 #include <string>
@@ -13,5 +14,8 @@ namespace platform {
 // quoting; 2n+1 backslashes give n backslashes and a literal quote. Other
 // backslashes are literal. Inside quotes, "" gives a literal quote.
 std::vector<std::wstring> SplitCommandLine(std::wstring_view text);
+
+// The parameter text that SplitCommandLine splits into exactly `args`.
+std::wstring JoinCommandLine(const std::vector<std::wstring>& args);
 
 }  // namespace platform

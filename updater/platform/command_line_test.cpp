@@ -28,5 +28,22 @@ TEST(CommandLine, WindowsSplittingRules) {
   for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.text), c.expected) << c.text;
 }
 
+// Whatever the arguments hold, the joined text splits into them again.
+TEST(CommandLine, JoinedArgumentsSplitBackWhole) {
+  using Args = std::vector<std::wstring>;
+  const Args cases[] = {
+      {L"plain", L"two words", L""},
+      {LR"(ends in \)", LR"(C:\Program Files\x\)", LR"(\\server\share)"},
+      {LR"(a"b)", LR"(a\"b)", LR"(\")", LR"(""")"},
+      {L"tab\there", L"http://127.0.0.1:8000/中文 路径", L"/tmp/lmu-x/y"},
+      {},
+  };
+  for (const Args& args : cases) {
+    const std::wstring text = JoinCommandLine(args);
+    EXPECT_EQ(SplitCommandLine(text), args) << text;
+  }
+  EXPECT_EQ(JoinCommandLine({L"a", L"b c"}), LR"(a "b c")");
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,9 +1,12 @@
 #include "platform/folders.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
+#include "platform/path_parts.h"
 #include "platform/text_convert.h"
 
 namespace platform {
@@ -54,6 +57,12 @@ std::wstring DocumentsFolder() {
 std::wstring SystemFolder() {
   std::string dir = Env("LMUPDATE_SYSTEM_DIR");
   return Utf8ToWide(dir.empty() ? std::string("/usr/local/lib") : dir);
+}
+
+std::wstring ProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::wstring() : FolderOf(Utf8ToWide(program.string()));
 }
 
 }  // namespace platform

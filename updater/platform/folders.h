@@ -11,4 +11,8 @@ std::wstring DocumentsFolder();
 // The folder of shared system components.
 std::wstring SystemFolder();
 
+// The folder that holds the running program's file; the empty text when
+// it cannot be had.
+std::wstring ProgramFolder();
+
 }  // namespace platform

@@ -44,5 +44,13 @@ TEST(Folders, SystemFolderCanBeRedirected) {
   EXPECT_EQ(SystemFolder(), L"/tmp/sys");
 }
 
+// Where this test program lies, whatever the working folder.
+TEST(Folders, ProgramFolderHoldsTheRunningProgram) {
+  const std::wstring folder = ProgramFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.front(), L'/');
+  EXPECT_TRUE(PathExists(folder + L"/folders_test"));
+}
+
 }  // namespace
 }  // namespace platform

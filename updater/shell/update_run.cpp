@@ -10,6 +10,7 @@
 #include "platform/thread.h"
 #include "resources/resource.h"
 #include "shell/client_process.h"
+#include "shell/release_trust_store.h"
 #include "shell/setup_path_reader.h"
 
 namespace {
@@ -83,6 +84,8 @@ void CUpdateRun::WorkerMain() {
   CUpdateEngine& engine = *engine_;
   engine.clientRunningCheck = IsClientRunning;
   engine.Init(source_, installFolder_, baseFolder_);
+  engine.trust = ReadReleaseTrust();
+  engine.acceptedSerialStore = StoreAcceptedSerial;
   if (engine.DownloadManifest() == 0) SendUpdateMessage(target_, WM_UPDATE_FAILED, UPDATE_ERR_MANIFEST);
   int changedCount = 0;
   engine.ParseManifest(changedCount);

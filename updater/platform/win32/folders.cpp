@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <vector>
+
+#include "platform/path_parts.h"
 #include "platform/path_separator.h"
 
 namespace platform {
@@ -24,6 +27,17 @@ std::wstring SystemFolder() {
   wchar_t path[MAX_PATH] = {};
   const UINT length = GetSystemDirectoryW(path, MAX_PATH);
   return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
+}
+
+std::wstring ProgramFolder() {
+  // A long path does not fit MAX_PATH: grow until the name is whole.
+  std::vector<wchar_t> path(MAX_PATH);
+  while (true) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) return FolderOf(std::wstring(path.data(), length));
+    path.resize(path.size() * 2);
+  }
 }
 
 }  // namespace platform

@@ -23,5 +23,12 @@ TEST(ShellFolders, SystemFolderIsAbsoluteAndExists) {
   EXPECT_TRUE(PathExists(system + L"\\kernel32.dll"));
 }
 
+TEST(ShellFolders, ProgramFolderHoldsTheRunningProgram) {
+  const std::wstring folder = ProgramFolder();
+  ASSERT_GT(folder.size(), 3u);
+  EXPECT_EQ(folder.substr(1, 2), L":\\");
+  EXPECT_TRUE(PathExists(folder + L"\\shell_folders_test.exe"));
+}
+
 }  // namespace
 }  // namespace platform

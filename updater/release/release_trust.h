@@ -12,7 +12,3 @@ struct ReleaseTrust {
   std::optional<std::wstring> publicKey;
   std::uint64_t lastSerial = 0;  // 0 when none was accepted yet
 };
-
-ReleaseTrust ReadReleaseTrust();
-// False when the value could not be written.
-bool StoreAcceptedSerial(std::uint64_t serial);

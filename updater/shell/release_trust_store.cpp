@@ -1,4 +1,4 @@
-#include "shell/release_trust.h"
+#include "shell/release_trust_store.h"
 
 #include <cwchar>
 
