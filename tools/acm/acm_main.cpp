@@ -8,6 +8,7 @@
 #include "engine/crc_ex.h"
 #include "platform/file_system.h"
 #include "platform/file_time.h"
+#include "platform/path_parts.h"
 #include "platform/text_convert.h"
 
 namespace {
@@ -39,11 +40,6 @@ std::string FormatTime(platform::FileTime time) {
   return text;
 }
 
-std::wstring BaseName(const std::wstring& path) {
-  const std::size_t slash = path.rfind(L'/');
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 // Why Extract refused the package, as far as the archive tells.
 std::string Diagnose(const std::wstring& package, const std::wstring& target) {
   ZipResult result;
@@ -56,10 +52,10 @@ std::string Diagnose(const std::wstring& package, const std::wstring& target) {
     why = ZipResultName(result);
   } else if (info.index != 1) {
     why = "the package holds " + std::to_string(info.index) + " entries instead of 1";
-  } else if ((result = zip::FindEntry(archive, BaseName(target), true, &index, &info)) != ZipResult::Ok) {
+  } else if ((result = zip::FindEntry(archive, platform::NameOf(target), true, &index, &info)) != ZipResult::Ok) {
     why = std::string("no usable entry named after the target: ") + ZipResultName(result);
-  } else if (info.name != BaseName(target)) {
-    why = "the entry is named \"" + Utf8(info.name) + "\", not \"" + Utf8(BaseName(target)) + "\"";
+  } else if (info.name != platform::NameOf(target)) {
+    why = "the entry is named \"" + Utf8(info.name) + "\", not \"" + Utf8(platform::NameOf(target)) + "\"";
   }
   zip::Close(archive);
   return why;

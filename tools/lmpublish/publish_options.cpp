@@ -40,7 +40,7 @@ std::string PublishUsage() {
     "Paths are checked against an installation folder of ") +
          std::to_string(kAssumedInstallFolderLength) + " characters, a download root of " +
          std::to_string(kAssumedDownloadRootLength) + "\nand a system folder of " +
-         std::to_string(kAssumedSystemFolderLength) + ": the updater takes at most " + std::to_string(kMaxPathChars) +
+         std::to_string(kAssumedSystemFolderLength) + ": the updater takes at most " + std::to_string(platform::kMaxPathLength) +
          ".\nexit status: 0 success, 1 refused or failed, 2 usage error\n";
 }
 

@@ -55,14 +55,14 @@ std::vector<std::string> NameProblems(const ReleaseFile& file) {
   check(!ZipWriter::OneEntryFits(file.size, file.name),
         "the file is too large for a package (about 4 GiB or more would need ZIP64, which the updater cannot read)");
   const std::size_t installed = InstalledPathLength(file);
-  check(installed > kMaxPathChars,
+  check(installed > platform::kMaxPathLength,
         "the installed path would be " + std::to_string(installed) + " characters with an " +
             std::to_string(kAssumedInstallFolderLength) + "-character installation folder (at most " +
-            std::to_string(kMaxPathChars) + ")");
+            std::to_string(platform::kMaxPathLength) + ")");
   const std::size_t url = kAssumedDownloadRootLength + 1 + Units(file.name) + 4;
-  check(url > kMaxPathChars, "the package address would be " + std::to_string(url) + " characters with a " +
+  check(url > platform::kMaxPathLength, "the package address would be " + std::to_string(url) + " characters with a " +
                                  std::to_string(kAssumedDownloadRootLength) + "-character download root (at most " +
-                                 std::to_string(kMaxPathChars) + ")");
+                                 std::to_string(platform::kMaxPathLength) + ")");
   return problems;
 }
 
@@ -143,12 +143,12 @@ std::vector<std::string> AssignActions(std::vector<ReleaseFile>& files, const Pu
     }
     const std::size_t line = std::wcslen(L"action=") + Units(file.action);
     const std::size_t length = CommandLength(file, file.action);
-    if (line > kMaxPathChars)
+    if (line > platform::kMaxPathLength)
       problems.push_back(Utf8(file.relative) + ": the action line would be " + std::to_string(line) +
-                         " characters (at most " + std::to_string(kMaxPathChars) + ")");
-    else if (length > kMaxPathChars)
+                         " characters (at most " + std::to_string(platform::kMaxPathLength) + ")");
+    else if (length > platform::kMaxPathLength)
       problems.push_back(Utf8(file.relative) + ": the action's parameters would be " + std::to_string(length) +
-                         " characters (at most " + std::to_string(kMaxPathChars) + ")");
+                         " characters (at most " + std::to_string(platform::kMaxPathLength) + ")");
   }
   return problems;
 }

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-// Every path, address and parameter text of a record, and every manifest line.
-inline constexpr std::size_t kMaxPathChars = 259;
+#include "platform/path_limit.h"
+
 // The installation folder that replaces "@appdir@".
 inline constexpr std::size_t kAssumedInstallFolderLength = 120;
 // The server address that replaces "@downloadroot@".

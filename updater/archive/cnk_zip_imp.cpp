@@ -10,13 +10,12 @@
 #include "archive/zip_writer.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "platform/path_limit.h"
 #include "platform/path_parts.h"
 #include "platform/temporary_path.h"
 
 namespace {
 
-// Paths of the interface fit a buffer of 260 units with its terminator.
-constexpr std::size_t kMaxPath = 260;
 constexpr std::size_t kReadBackPiece = 65536;
 
 // The written target can be opened and read to its end.
@@ -46,7 +45,7 @@ bool ReadBack(const std::wstring& path) {
 std::int32_t CNKZipImp::Extract(const wchar_t* archivePath, const wchar_t* targetPath) {
   if (!archivePath || !targetPath) return 0;
   const std::wstring target = targetPath;
-  if (target.size() >= kMaxPath) return 0;
+  if (target.size() > platform::kMaxPathLength) return 0;
   zip::Handle archive = zip::Open(archivePath, 0, ZipSourceKind::FileName);
   if (!archive) return 0;
   ZipEntryInfo whole;

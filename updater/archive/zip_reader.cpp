@@ -15,6 +15,7 @@
 #include "platform/file_metadata.h"
 #include "platform/file_system.h"
 #include "platform/handle.h"
+#include "platform/path_limit.h"
 #include "platform/path_separator.h"
 #include "platform/text_convert.h"
 
@@ -25,8 +26,8 @@ namespace {
 constexpr std::uint64_t kSearchWindow = 65535;
 constexpr std::size_t kSearchStep = 1024;
 constexpr std::size_t kSearchBuffer = kSearchStep + 4;
-// Longest stored name read when describing (a 260-byte buffer with its terminator).
-constexpr std::size_t kDescribeNameCapacity = 259;
+// Longest stored name read when describing.
+constexpr std::size_t kDescribeNameCapacity = platform::kMaxPathLength;
 // Lookup names are shorter than this many units.
 constexpr std::size_t kLookupNameUnits = 256;
 
@@ -65,12 +66,6 @@ bool IsUnsafeRelative(std::wstring_view path) {
   bool absolute = path[0] == L'/' || path[0] == L'\\' || (path.size() > 1 && path[1] == L':');
   return absolute || path.find(L"../") != std::wstring_view::npos ||
          path.find(L"..\\") != std::wstring_view::npos;
-}
-
-std::string FoldAscii(std::string s) {
-  for (char& c : s)
-    c = platform::AsciiUpper(c);
-  return s;
 }
 
 }  // namespace
@@ -383,7 +378,7 @@ ZipResult ZipReader::FindEntry(std::wstring_view name, bool ignoreCase, int* ind
   const CentralRecord savedRecord = record_;
   if (!name.empty() && name.size() < kLookupNameUnits && platform::WideToCp936(name, wanted) &&
       currentValid_) {
-    if (ignoreCase) wanted = FoldAscii(wanted);
+    if (ignoreCase) wanted = platform::AsciiUpperText(wanted);
     GoToFirstEntry();
     while (currentValid_) {
       std::string stored;
@@ -391,7 +386,7 @@ ZipResult ZipReader::FindEntry(std::wstring_view name, bool ignoreCase, int* ind
       if (!ReadCentralRecord(currentPosition_, record, &stored, kDescribeNameCapacity)) break;
       stored.resize(strnlen(stored.data(), stored.size()));
       // A name longer than the buffer is never equal to a lookup name.
-      if (record.nameLength <= kDescribeNameCapacity && (ignoreCase ? FoldAscii(stored) : stored) == wanted) {
+      if (record.nameLength <= kDescribeNameCapacity && (ignoreCase ? platform::AsciiUpperText(stored) : stored) == wanted) {
         found = static_cast<int>(current_);
         break;
       }

@@ -10,9 +10,11 @@
 #include "archive/little_endian.h"
 #include "archive/zip_entry_info.h"
 #include "archive/zip_format.h"
+#include "platform/ascii_case.h"
 #include "platform/file_metadata.h"
 #include "platform/file_time.h"
 #include "platform/handle.h"
+#include "platform/path_limit.h"
 #include "platform/text_convert.h"
 
 using namespace zipformat;
@@ -21,7 +23,6 @@ namespace {
 
 constexpr std::uint16_t kVersionMadeBy = 0x0B17;
 constexpr std::uint16_t kVersionNeeded = 20;
-constexpr std::size_t kMaxStoredName = 259;
 constexpr std::uint32_t kFolderAttributes = 0x41C00010;
 constexpr std::uint32_t kWindowsAttributeMask = 0x37;
 constexpr int kDeflateLevel = 8;
@@ -30,17 +31,6 @@ constexpr int kMemoryLevel = 8;
 constexpr std::size_t kLocalExtraSize = 17;
 
 const char* const kStoredSuffixes[] = {".Z", ".zip", ".zoo", ".arc", ".lzh", ".arj", ".gz", ".tgz"};
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Seconds since 1970 of a local time, clamped to 1970..2037 with the time of day kept.
 std::uint32_t UnixTimeOf(platform::FileTime local) {
@@ -136,7 +126,7 @@ bool ZipWriter::IsStoredSuffix(std::string_view name) {
   if (dot == std::string_view::npos) return false;
   const std::string_view suffix = name.substr(dot);
   return std::any_of(std::begin(kStoredSuffixes), std::end(kStoredSuffixes),
-                     [&](const char* s) { return EqualIgnoringAsciiCase(suffix, s); });
+                     [&](const char* s) { return platform::EqualIgnoringAsciiCase(suffix, s); });
 }
 
 bool ZipWriter::OneEntryFits(std::uint64_t size, std::wstring_view name) {
@@ -194,7 +184,7 @@ ZipResult ZipWriter::AddEntry(std::wstring_view name, const void* source, std::u
   if (centralWritten_) return ZipResult::CentralWritten;
   if (!created_) return ZipResult::NotReady;
   if (kind == ZipSourceKind::Folder && (stored.empty() || stored.back() != '/')) stored += '/';
-  if (name.empty() || stored.size() > kMaxStoredName) return ZipResult::BadArgs;
+  if (name.empty() || stored.size() > platform::kMaxPathLength) return ZipResult::BadArgs;
   const bool known = kind == ZipSourceKind::FileName || kind == ZipSourceKind::Handle ||
                      kind == ZipSourceKind::Memory || kind == ZipSourceKind::Folder;
   if (!known || (kind == ZipSourceKind::Memory && (!source || size == 0)) ||

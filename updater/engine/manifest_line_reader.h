@@ -7,10 +7,11 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/path_limit.h"
 
 class ManifestLineReader {
  public:
-  static constexpr std::size_t kMaxLine = 259;
+  static constexpr std::size_t kMaxLine = platform::kMaxPathLength;
 
   explicit ManifestLineReader(platform::File& file) : file_(file) {}
 

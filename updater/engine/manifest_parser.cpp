@@ -12,10 +12,10 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
+#include "platform/path_limit.h"
 
 namespace {
 
-constexpr std::size_t kMaxText = 259;
 constexpr std::size_t kMaxCrcText = 49;
 
 const wchar_t kTooLong[] = L"a text is too long";
@@ -71,7 +71,7 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
     stringOps.ReplaceAll(value, L"@downloadroot@", downloadRoot);
     value += L".acm";
     record.url = stringOps.ReplaceAll(value, L" ", L"%20");
-    if (record.url.size() > kMaxText) refusal = kTooLong;
+    if (record.url.size() > platform::kMaxPathLength) refusal = kTooLong;
 
     if (!ReadKeyValue(lines.Next(), L"targetpath", value, true) ||
         value.find(L"@appdir@") == std::wstring::npos)
@@ -84,7 +84,7 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
     record.localPath = IsInstalledAside(record.fileName) ? value + L".tmp" : value;
     stringOps.TextBetween(record.subFolder, record.localPath, installFolder.c_str(),
                           record.fileName.c_str());
-    if (record.localPath.size() > kMaxText) refusal = kTooLong;
+    if (record.localPath.size() > platform::kMaxPathLength) refusal = kTooLong;
     if (!LiesInside(value, installFolder) || !IsPlainFileName(record.fileName)) refusal = kOutside;
 
     if (!ReadKeyValue(lines.Next(), L"length", value, true)) continue;
@@ -112,7 +112,7 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
         record.isRun = value.find(L"@filename@") != std::wstring::npos;
         if (record.isRun) record.command = stringOps.ReplaceAll(value, L"@filename@", L"");
       }
-      if (record.command.size() > kMaxText) refusal = kTooLong;
+      if (record.command.size() > platform::kMaxPathLength) refusal = kTooLong;
     }
 
     if (refusal) {

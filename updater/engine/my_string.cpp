@@ -1,13 +1,12 @@
 #include "engine/my_string.h"
 
 #include <algorithm>
-#include <cwctype>
 
 #include "platform/ascii_case.h"
+#include "platform/path_limit.h"
 
 namespace {
 constexpr std::wstring_view kHexDigits = L"0123456789ABCDEF";
-constexpr std::size_t kMaxPart = 260;
 }  // namespace
 
 std::wstring& CMyString::ReplaceAll(std::wstring& text, std::wstring_view find,
@@ -39,7 +38,7 @@ std::wstring* CMyString::TextBetween(std::wstring& out, std::wstring_view text,
   std::size_t end = text.find(second, start);
   if (end == std::wstring_view::npos) return nullptr;
   std::size_t n = end - start;
-  if (n > 0 && n < kMaxPart) out.assign(text.substr(start, n));
+  if (n > 0 && n <= platform::kMaxPathLength) out.assign(text.substr(start, n));
   return &out;
 }
 
@@ -54,8 +53,9 @@ double CMyString::HexToNumber(std::wstring_view text) const {
 }
 
 std::wstring& CMyString::ToUpper(std::wstring& text) const {
-  for (wchar_t& c : text)
-    if (std::iswlower(static_cast<wint_t>(c))) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+  // The C runtime's default locale folds the ASCII letters only; so do we,
+  // whatever locale the window's toolkit sets.
+  text = platform::AsciiUpperText(text);
   return text;
 }
 

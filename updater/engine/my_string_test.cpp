@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 namespace {
 
 TEST(MyString, ReplaceAll) {
@@ -64,6 +67,14 @@ TEST(MyString, ToUpperAndSpaces) {
   CMyString ops;
   std::wstring ext = L".exe";
   EXPECT_EQ(ops.ToUpper(ext), L".EXE");
+  // Only ASCII letters fold, also under a locale that knows other letters
+  // (the window's toolkit sets the user's).
+  const char* previous = std::setlocale(LC_CTYPE, nullptr);
+  const std::string kept = previous ? previous : "C";
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  std::wstring mixed = L"ıé.exe";
+  EXPECT_EQ(ops.ToUpper(mixed), L"ıé.EXE");
+  std::setlocale(LC_CTYPE, kept.c_str());
   std::wstring lead = L"  a b";
   EXPECT_EQ(TrimLeadingSpaces(lead), L"a b");
   std::wstring tabs = L"\t a";

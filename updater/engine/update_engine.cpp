@@ -3,6 +3,7 @@
 #include "log/log.h"
 #include "net/http_download.h"
 #include "platform/file_system.h"
+#include "platform/folder_walk.h"
 
 namespace {
 
@@ -10,15 +11,14 @@ const wchar_t kWorkFolderName[] = L"lumora";
 
 // Removes a tree that holds no data: empty files and folders only.
 void RemoveTree(const std::wstring& folder) {
-  if (auto entries = platform::ListFolder(folder)) {
-    for (const platform::FolderEntry& e : *entries) {
-      std::wstring path = folder + L"/" + e.name;
-      if (e.isDirectory)
-        RemoveTree(path);
-      else
-        platform::DeleteFile(path);
-    }
-  }
+  platform::FolderWalk walk;
+  walk.leave = [](const std::wstring& path, const platform::FolderEntry& entry, bool) {
+    if (entry.isDirectory)
+      platform::RemoveFolder(path);
+    else
+      platform::DeleteFile(path);
+  };
+  platform::WalkFolder(folder, walk);
   platform::RemoveFolder(folder);
 }
 
@@ -76,10 +76,11 @@ std::int32_t CUpdateEngine::DownloadManifest() {
 }
 
 std::uint64_t CUpdateEngine::FolderDataSize(const std::wstring& folder) const {
-  auto entries = platform::ListFolder(folder);
-  if (!entries) return 1;
   std::uint64_t total = 0;
-  for (const platform::FolderEntry& e : *entries)
-    total += e.isDirectory ? FolderDataSize(folder + L"/" + e.name) : e.size;
-  return total;
+  platform::FolderWalk walk;
+  // A folder that cannot be listed may hold data: it counts as one byte.
+  walk.leave = [&total](const std::wstring&, const platform::FolderEntry& entry, bool listed) {
+    total += entry.isDirectory ? (listed ? 0 : 1) : entry.size;
+  };
+  return platform::WalkFolder(folder, walk) ? total : 1;
 }

@@ -18,10 +18,7 @@ constexpr long kMaxRedirects = 10;
 constexpr std::size_t kWriteBlock = 256 * 1024;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (platform::AsciiUpper(text[i]) != platform::AsciiUpper(prefix[i])) return false;
-  return true;
+  return platform::EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 // The value of a header line "Name: value\r\n", without the blanks around it.

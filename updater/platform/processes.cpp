@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/ascii_case.h"
+#include "platform/path_parts.h"
 #include "platform/text_convert.h"
 #include "platform/thread.h"
 
@@ -28,7 +29,7 @@ std::wstring ImageName(const std::string& pid) {
     const std::string deleted = " (deleted)";
     if (path.size() > deleted.size() && path.ends_with(deleted))
       path.resize(path.size() - deleted.size());
-    return Utf8ToWide(path.substr(path.rfind('/') + 1));
+    return NameOf(Utf8ToWide(path));
   }
   std::ifstream comm("/proc/" + pid + "/comm");
   std::string name;

@@ -1,7 +1,6 @@
 #include "shell/client_process.h"
 
-#include <cwctype>
-
+#include "platform/ascii_case.h"
 #include "platform/processes.h"
 #include "platform/program_start.h"
 
@@ -10,22 +9,17 @@ namespace {
 // How long the terminate command waits for the killed processes to go.
 constexpr unsigned kTerminateWaitMs = 5000;
 
-std::wstring Upper(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-  return text;
-}
-
 }  // namespace
 
 std::wstring FindClientProcesses() {
   std::wstring all;
-  for (const platform::ProcessEntry& p : platform::ListProcesses()) all += Upper(p.imageName) + L" ";
+  for (const platform::ProcessEntry& p : platform::ListProcesses()) all += platform::AsciiUpperText(p.imageName) + L" ";
   return all.find(kClientImageName) != std::wstring::npos ? kClientDisplayEntry : L"";
 }
 
 bool IsClientRunning() {
   for (const platform::ProcessEntry& p : platform::ListProcesses())
-    if (Upper(p.imageName).find(kClientImageName) != std::wstring::npos) return true;
+    if (platform::AsciiUpperText(p.imageName).find(kClientImageName) != std::wstring::npos) return true;
   return false;
 }
 

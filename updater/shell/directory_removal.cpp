@@ -1,14 +1,7 @@
 #include "shell/directory_removal.h"
 
 #include "platform/file_system.h"
-
-namespace {
-
-std::wstring Join(const std::wstring& folder, const std::wstring& name) {
-  return !folder.empty() && folder.back() == L'/' ? folder + name : folder + L"/" + name;
-}
-
-}  // namespace
+#include "platform/folder_walk.h"
 
 bool DeleteDirectoryTree(const std::wstring& path) {
   if (!DeleteDirectoryContents(path)) return false;
@@ -17,21 +10,21 @@ bool DeleteDirectoryTree(const std::wstring& path) {
 }
 
 bool DeleteDirectoryContents(const std::wstring& path) {
-  auto entries = platform::ListFolder(path);
-  if (!entries) return false;
+  platform::FolderWalk walk;
   // A read-only folder could not lose its entries.
-  platform::MakeWritable(path);
-  for (const platform::FolderEntry& entry : *entries) {
-    if (entry.name.front() == L'.') continue;
-    std::wstring child = Join(path, entry.name);
+  walk.listed = [](const std::wstring& folder) { platform::MakeWritable(folder); };
+  walk.enter = [](const std::wstring& child, const platform::FolderEntry& entry) {
+    if (entry.name.front() == L'.') return false;
     platform::MakeWritable(child);
-    if (entry.isDirectory) {
-      DeleteDirectoryContents(child);
+    return true;
+  };
+  walk.leave = [](const std::wstring& child, const platform::FolderEntry& entry, bool) {
+    if (entry.isDirectory)
       platform::RemoveFolder(child);
-    } else {
+    else
       platform::DeleteFile(child);
-    }
-  }
+  };
+  if (!platform::WalkFolder(path, walk)) return false;
   platform::RemoveFolder(path);
   return true;
 }

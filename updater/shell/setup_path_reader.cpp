@@ -2,9 +2,7 @@
 
 #include <new>
 
-namespace {
-constexpr std::size_t kMaxPath = 260;
-}
+#include "platform/path_limit.h"
 
 CSetupPathReader::CSetupPathReader()
     : key(platform::ConfigKey::Open(platform::ChooseConfigRoot(), kSetupKeyPath)) {}
@@ -12,7 +10,7 @@ CSetupPathReader::CSetupPathReader()
 bool CSetupPathReader::ReadSetupPath(std::wstring& out) {
   if (!key) return false;
   std::optional<std::wstring> value = key->ReadValue(L"setup_path");
-  if (!value || value->size() >= kMaxPath) return false;
+  if (!value || value->size() > platform::kMaxPathLength) return false;
   out = *value;
   return true;
 }

@@ -6,7 +6,7 @@ namespace platform {
 namespace {
 
 // The value's room: MAX_PATH units, the terminator included.
-constexpr DWORD kValueUnits = 260;
+constexpr DWORD kValueUnits = MAX_PATH;
 
 HKEY RootKey(ConfigRoot root) { return root == ConfigRoot::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 
