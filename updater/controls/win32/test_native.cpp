@@ -111,9 +111,9 @@ void Click(NativeHandle window, int x, int y) {
   PostMessageW(Hwnd(window), WM_LBUTTONUP, 0, at);
 }
 
-void PressEscape(NativeHandle dialog) {
-  PostMessageW(Hwnd(dialog), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-  PostMessageW(Hwnd(dialog), WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0010001u));
+void PressKey(NativeHandle dialog, unsigned virtualKey) {
+  PostMessageW(Hwnd(dialog), WM_KEYDOWN, virtualKey, 0x00000001);
+  PostMessageW(Hwnd(dialog), WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
 }
 
 }  // namespace win32test

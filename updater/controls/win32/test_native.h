@@ -33,7 +33,9 @@ bool Visible(NativeHandle window);
 std::wstring DialogFontFace(NativeHandle dialog, int& height, int& weight);
 // Left button down and up at (x, y) of the window's client area.
 void Click(NativeHandle window, int x, int y);
-// Esc as the dialog's modal loop gets it from the keyboard.
-void PressEscape(NativeHandle dialog);
+// A key as the dialog's modal loop gets it from the keyboard.
+inline constexpr unsigned kEscape = 0x1B;  // VK_ESCAPE
+inline constexpr unsigned kEnter = 0x0D;   // VK_RETURN
+void PressKey(NativeHandle dialog, unsigned virtualKey);
 
 }  // namespace win32test

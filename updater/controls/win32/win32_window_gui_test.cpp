@@ -67,7 +67,7 @@ PixelImage ShootClient(NativeHandle window, const std::string& name) {
 
 TEST(Win32Prompt, ShowsTheSkinAndAnswersClicksAndEsc) {
   StartGui();
-  enum class Action { ClickOk, ClickCancel, Escape };
+  enum class Action { ClickOk, ClickCancel, Escape, Enter };
   struct Case {
     const char* name;
     int showCancel;
@@ -77,6 +77,7 @@ TEST(Win32Prompt, ShowsTheSkinAndAnswersClicksAndEsc) {
       {"win32_msgdlg.png", 1, Action::ClickOk, IDOK},
       {"win32_msgdlg_cancel.png", 1, Action::ClickCancel, IDCANCEL},
       {"win32_msgdlg_no_cancel.png", 0, Action::Escape, IDCANCEL},
+      {"win32_msgdlg_enter.png", 0, Action::Enter, IDOK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,11 +93,10 @@ TEST(Win32Prompt, ShowsTheSkinAndAnswersClicksAndEsc) {
       cancel = ChildRect(Child(hwnd, IDCANCEL));
       cancelVisible = Visible(Child(hwnd, IDCANCEL));
       shot = ShootClient(hwnd, c.name);
-      if (c.action == Action::Escape) PressEscape(hwnd);
-      if (c.action != Action::Escape) {
-        int id = c.action == Action::ClickOk ? IDOK : IDCANCEL;
-        Click(Child(hwnd, id), 10, 5);
-      }
+      if (c.action == Action::Escape) PressKey(hwnd, kEscape);
+      if (c.action == Action::Enter) PressKey(hwnd, kEnter);
+      if (c.action == Action::ClickOk) Click(Child(hwnd, IDOK), 10, 5);
+      if (c.action == Action::ClickCancel) Click(Child(hwnd, IDCANCEL), 10, 5);
     });
     After(20000, [&] { dialog.EndDialog(-2); });
     EXPECT_EQ(dialog.DoModal(), c.expected);
@@ -188,7 +188,7 @@ TEST(Win32ProgressWindow, StatesOfARunAndEscAsTheButton) {
       window.progress.InvalidateRect(true);
       shots.push_back(ShootClient(hwnd, s.name));
     }
-    PressEscape(hwnd);
+    PressKey(hwnd, kEscape);
   });
   After(20000, [&] { window.EndDialog(-2); });
   EXPECT_EQ(window.DoModal(), IDOK);
