@@ -25,6 +25,16 @@ std::string HeaderValue(std::string_view line, std::size_t nameLength) {
   return std::string(value);
 }
 
+// Leading decimal digits, -1 when there are none.
+std::int64_t Number(std::string_view text) {
+  std::int64_t value = -1;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = (value < 0 ? 0 : value * 10) + (c - '0');
+  }
+  return value;
+}
+
 // The first byte of "bytes FIRST-LAST/LENGTH", or -1.
 std::int64_t RangeStart(std::string_view value) {
   if (!StartsWithNoCase(value, "bytes ")) return -1;
@@ -80,6 +90,8 @@ void JobTransfer::OnHeaderLine(std::string_view line) {
     etag_.clear();
     lastModified_.clear();
     rangeStart_ = -1;
+    contentLength_ = -1;
+    bodyBytes_ = 0;
     std::size_t blank = line.find(' ');
     if (blank != std::string_view::npos)
       for (std::size_t i = blank + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
@@ -90,6 +102,8 @@ void JobTransfer::OnHeaderLine(std::string_view line) {
     etag_ = HeaderValue(line, 5);
   } else if (StartsWithNoCase(line, "Last-Modified:")) {
     lastModified_ = HeaderValue(line, 14);
+  } else if (StartsWithNoCase(line, "Content-Length:")) {
+    contentLength_ = Number(HeaderValue(line, 15));
   } else if (StartsWithNoCase(line, "Content-Range:")) {
     rangeStart_ = RangeStart(HeaderValue(line, 14));
   }
@@ -105,6 +119,7 @@ bool JobTransfer::OnHeadEnd() {
 
 bool JobTransfer::OnBody(const char* data, std::size_t size) {
   if (!began_ && !Begin()) return false;
+  bodyBytes_ += static_cast<std::int64_t>(size);
   if (job_.observer) job_.observer->OnData(data, size);
   return Store(data, size);
 }
@@ -161,6 +176,8 @@ bool JobTransfer::Retryable(Ending ending) const {
 }
 
 JobTransfer::Next JobTransfer::Finish(Ending ending) {
+  // A connection that ended early, whatever the client made of it.
+  if (ending == Ending::Complete && contentLength_ >= 0 && bodyBytes_ < contentLength_) ending = Ending::Broken;
   bool flushed = Flush();
   if (!flushed || fileError_) {
     file_.Close();

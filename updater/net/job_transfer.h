@@ -76,6 +76,8 @@ class JobTransfer {
   std::string etag_;
   std::string lastModified_;
   std::int64_t rangeStart_ = -1;
+  std::int64_t contentLength_ = -1;  // -1: not named
+  std::int64_t bodyBytes_ = 0;
   bool began_ = false;
   bool fileError_ = false;
   bool mismatch_ = false;  // a partial answer that does not continue the file
