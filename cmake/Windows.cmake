@@ -1,6 +1,17 @@
 # What the Windows cross-build uses instead of the system's packages.
+# windres compiles the program's resources.
+enable_language(RC)
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
+
+# libgcrypt and libgpg-error from Debian's mingw-w64 packages, linked in
+# statically like zlib.
+find_path(LMU_GCRYPT_INCLUDE_DIR gcrypt.h REQUIRED)
+find_library(LMU_GCRYPT_LIBRARY NAMES libgcrypt.a REQUIRED)
+find_library(LMU_GPG_ERROR_LIBRARY NAMES libgpg-error.a REQUIRED)
+add_library(Gcrypt::Gcrypt INTERFACE IMPORTED)
+target_include_directories(Gcrypt::Gcrypt INTERFACE ${LMU_GCRYPT_INCLUDE_DIR})
+target_link_libraries(Gcrypt::Gcrypt INTERFACE ${LMU_GCRYPT_LIBRARY} ${LMU_GPG_ERROR_LIBRARY} ws2_32)
 
 # GoogleTest from Debian's sources, built with the cross compiler.
 set(LMU_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")

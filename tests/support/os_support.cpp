@@ -1,6 +1,7 @@
 // The POSIX side of the test helpers.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,12 @@ Pipe MakePipe() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   return Pipe{platform::File(fds[0]), platform::File(fds[1])};
+}
+
+void WriteWorkingFolderRecorder(const std::string& folder, const std::string& name) {
+  const std::string path = folder + "/" + name;
+  WriteFile(path, "#!/bin/sh\npwd > started.tmp && mv started.tmp started\n");
+  if (chmod(path.c_str(), 0755) != 0) throw std::runtime_error("cannot make " + path + " executable");
 }
 
 int StartNamedProcess(const std::string& folder, const std::string& name) {

@@ -56,6 +56,10 @@ void StopProcess(int pid);
 // Whether a process started by StartNamedProcess still runs.
 bool ProcessRunning(int pid);
 int CurrentProcessId();
+// Puts a program named `name` into `folder` that, once started, writes its
+// working folder (on Windows followed by its arguments), one a line, to the
+// file `started` in that working folder (whole, by a rename).
+void WriteWorkingFolderRecorder(const std::string& folder, const std::string& name);
 // What the system adds to a program's name to make its file name.
 #ifdef _WIN32
 inline constexpr const wchar_t* kProgramSuffix = L".exe";

@@ -1,8 +1,6 @@
 #include "shell/client_process.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -51,11 +49,9 @@ TEST(ClientProcess, TerminateEndsEveryClientOfTheExactName) {
 
 TEST(ClientProcess, LaunchStartsTheLauncherInTheInstallationFolder) {
   TempDir install;
-  testsupport::WriteFile(install.Path("lumora.exe"),
-                         "#!/bin/sh\npwd > started.tmp && mv started.tmp started\n");
-  chmod(install.Path("lumora.exe").c_str(), 0755);
+  testsupport::WriteWorkingFolderRecorder(install.path(), "lumora.exe");
   LaunchClient(install.wpath());
-  for (int i = 0; i < 500 && access(install.Path("started").c_str(), F_OK) != 0; ++i)
+  for (int i = 0; i < 500 && !testsupport::ReadFile(install.Path("started")); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(testsupport::ReadFile(install.Path("started")), install.path() + "\n");
   LaunchClient(install.WPath("missing"));  // not reported, must not throw

@@ -1,8 +1,12 @@
 #include "shell/directory_removal.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "platform/file_system.h"
 #include "test_support.h"
@@ -13,6 +17,24 @@ using platform::CreateFolderChain;
 using platform::PathExists;
 using testsupport::TempDir;
 using testsupport::WriteFile;
+
+// Read-only as the system knows it: the attribute on Windows, the mode bits elsewhere.
+void MakeReadOnly(const std::string& path) {
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileAttributesW(testsupport::W(path).c_str(), FILE_ATTRIBUTE_READONLY));
+#else
+  ASSERT_EQ(chmod(path.c_str(), std::filesystem::is_directory(path) ? 0555 : 0444), 0);
+#endif
+}
+
+void MakeFolderLink(const std::string& target, const std::string& link) {
+#ifdef _WIN32
+  ASSERT_TRUE(CreateSymbolicLinkW(testsupport::W(link).c_str(), testsupport::W(target).c_str(),
+                                  SYMBOLIC_LINK_FLAG_DIRECTORY));
+#else
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+#endif
+}
 
 TEST(DirectoryRemoval, MissingFolderGivesFalse) {
   TempDir dir;
@@ -28,12 +50,13 @@ TEST(DirectoryRemoval, RemovesNestedReadOnlyContent) {
   WriteFile(dir.Path("work/top.acm"), "1");
   WriteFile(dir.Path("work/a/b/c/deep.dll"), "2");
   WriteFile(dir.Path("work/a/ro.txt"), "3");
-  chmod(dir.Path("work/a/ro.txt").c_str(), 0444);
-  chmod(dir.Path("work/a/b").c_str(), 0555);
+  MakeReadOnly(dir.Path("work/a/ro.txt"));
+  MakeReadOnly(dir.Path("work/a/b"));
   EXPECT_TRUE(DeleteDirectoryTree(dir.WPath("work")));
   EXPECT_FALSE(PathExists(dir.WPath("work")));
 }
 
+#ifndef _WIN32
 // Rights that ignore permissions would hide the fault: as root the removal
 // runs as "nobody" in a child process, over a tree that "nobody" owns.
 TEST(DirectoryRemovalDeathTest, AReadOnlyFolderIsEmptiedToo) {
@@ -56,6 +79,7 @@ TEST(DirectoryRemovalDeathTest, AReadOnlyFolderIsEmptiedToo) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 TEST(DirectoryRemoval, DotNamesStayWithEveryFolderAboveThem) {
   TempDir dir;
@@ -75,7 +99,7 @@ TEST(DirectoryRemoval, ALinkToAFolderIsRemovedAsALink) {
   ASSERT_TRUE(CreateFolderChain(dir.WPath("outside")));
   WriteFile(dir.Path("outside/precious"), "p");
   ASSERT_TRUE(CreateFolderChain(dir.WPath("work")));
-  ASSERT_EQ(symlink(dir.Path("outside").c_str(), dir.Path("work/link").c_str()), 0);
+  MakeFolderLink(dir.Path("outside"), dir.Path("work/link"));
   EXPECT_TRUE(DeleteDirectoryTree(dir.WPath("work")));
   EXPECT_FALSE(PathExists(dir.WPath("work")));
   EXPECT_TRUE(PathExists(dir.WPath("outside/precious")));

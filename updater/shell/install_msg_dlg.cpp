@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "controls/message_box.h"
+#include "controls/msg_dlg.h"
 #include "platform/folders.h"
 #include "resources/resource.h"
 #include "shell/client_process.h"
@@ -22,7 +24,14 @@ const wchar_t* FailureHeadline(std::intptr_t status) {
 
 }  // namespace
 
-CInstallMsgDlg::CInstallMsgDlg(CUpdateRun& run) : CSkinDialog(IDD_INSTALL_DIALOG), run_(run) {}
+CInstallMsgDlg::CInstallMsgDlg(CUpdateRun& run) : CSkinDialog(IDD_INSTALL_DIALOG), run_(run) {
+  run_.SetPrompts({[](const std::wstring& text) {
+                     CMsgDlg prompt;
+                     prompt.SetMessage(L"提示", text, 1);
+                     return prompt.DoModal() != IDCANCEL;
+                   },
+                   [](const std::wstring& text) { AfxMessageBox(text); }});
+}
 
 void CInstallMsgDlg::DoDataExchange() {
   DDX_Control(IDC_MAIN_TEXT, mainText_);

@@ -1,17 +1,11 @@
 #include "shell/quillon_update_app.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "controls/gui_application.h"
-#include "controls/message_box.h"
 #include "log/log_environment.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/single_instance.h"
-#include "platform/text_convert.h"
-#include "shell/install_msg_dlg.h"
-#include "shell/update_run.h"
+#include "shell/silent_run.h"
+#include "shell/windowed_run.h"
 
 int CQuillonUpdateApp::InitInstance(int argc, char** argv, const std::vector<std::wstring>& args) {
   if (platform::AcquireSingleInstance(kInstanceMutexName) == platform::InstanceLock::AlreadyExists)
@@ -24,27 +18,8 @@ int CQuillonUpdateApp::InitInstance(int argc, char** argv, const std::vector<std
   const std::wstring baseFolder = platform::DocumentsFolder() + L"/quillon directory";
   platform::CreateFolderChain(baseFolder + L"/log");
 
-  CUpdateRun run(source, second, baseFolder, mode);
-  int exitCode = 0;
-  if (mode == L"true") {
-    GuiApplication application(argc, argv);
-    CInstallMsgDlg dialog(run);
-    dialog.DoModal();
-    run.JoinWorker();
-  } else {
-    // No display is needed in the silent modes, so none is opened.
-    SetMessageBoxHandler([](const std::wstring& text) {
-      std::fprintf(stderr, "LMUpdate: %s\n", platform::WideToUtf8(text).c_str());
-    });
-    run.StartUpdate(nullptr);
-    if (mode == L"false") {
-      exitCode = run.finalStatus();
-    } else if (run.WorkerStarted()) {
-      // The process ends at once, cutting the run off.
-      std::fflush(nullptr);
-      std::_Exit(0);
-    }
-  }
+  const int exitCode = mode == L"true" ? RunWindowed(source, second, baseFolder, argc, argv)
+                                       : RunSilently(source, second, baseFolder, mode);
   CloseLogFile();
   return exitCode;
 }

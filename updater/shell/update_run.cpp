@@ -1,14 +1,13 @@
 #include "shell/update_run.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
-#include "controls/message_box.h"
-#include "controls/msg_dlg.h"
 #include "engine/update_engine.h"
+#include "platform/text_convert.h"
 #include "platform/thread.h"
-#include "resources/resource.h"
 #include "shell/client_process.h"
 #include "shell/setup_path_reader.h"
 
@@ -21,13 +20,19 @@ std::wstring Trimmed(const std::wstring& text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+CUpdateRun::Prompts ConsolePrompts() {
+  return {[](const std::wstring&) { return false; },
+          [](const std::wstring& text) { std::fprintf(stderr, "LMUpdate: %s\n", platform::WideToUtf8(text).c_str()); }};
+}
+
 }  // namespace
 
 CUpdateRun::CUpdateRun(std::wstring source, std::wstring second, std::wstring baseFolder, std::wstring mode)
     : source_(std::move(source)),
       second_(std::move(second)),
       baseFolder_(std::move(baseFolder)),
-      mode_(std::move(mode)) {}
+      mode_(std::move(mode)),
+      prompts_(ConsolePrompts()) {}
 
 CUpdateRun::~CUpdateRun() {
   if (!worker_.joinable()) return;
@@ -58,7 +63,7 @@ void CUpdateRun::StartUpdate(MessageTarget* window) {
     worker_ = std::thread([this] { WorkerMain(); });
     workerStarted_ = true;
   } catch (const std::system_error&) {
-    AfxMessageBox(L"线程启动失败");
+    prompts_.tell(L"线程启动失败");
     return;
   }
   if (mode_ == L"false") worker_.join();
@@ -67,9 +72,7 @@ void CUpdateRun::StartUpdate(MessageTarget* window) {
 bool CUpdateRun::CloseClient() {
   std::wstring list = Trimmed(FindClientProcesses());
   if (list.empty()) return true;
-  CMsgDlg prompt;
-  prompt.SetMessage(L"提示", L"升级服务将关闭下列程序：\n\n  " + list, 1);
-  if (prompt.DoModal() == IDCANCEL) std::_Exit(0);
+  if (!prompts_.confirmClose(L"升级服务将关闭下列程序：\n\n  " + list)) std::_Exit(0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timing_.terminateLimitMs);
   while (!list.empty() && std::chrono::steady_clock::now() < deadline) {
     TerminateClientProcesses();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,6 +24,15 @@ class CUpdateRun {
     unsigned terminatePauseMs = 1000;
     // A client that cannot be ended must not hold the run for long.
     unsigned terminateLimitMs = 30000;
+  };
+
+  // What the run asks or tells its user. The window puts its dialogs in place;
+  // without one nobody is asked (a running client is not closed) and the
+  // texts go to standard error.
+  struct Prompts {
+    // True when the user lets the run close the client; `text` names its processes.
+    std::function<bool(const std::wstring& text)> confirmClose;
+    std::function<void(const std::wstring& text)> tell;
   };
 
   CUpdateRun(std::wstring source, std::wstring second, std::wstring baseFolder, std::wstring mode);
@@ -53,6 +63,7 @@ class CUpdateRun {
   CRunProgress& progress() { return progress_; }
   const CRunProgress& progress() const { return progress_; }
   void SetTiming(const Timing& timing) { timing_ = timing; }
+  void SetPrompts(Prompts prompts) { prompts_ = std::move(prompts); }
 
  private:
   bool Windowed() const { return mode_ == L"true"; }
@@ -66,6 +77,7 @@ class CUpdateRun {
   const std::wstring mode_;
   std::wstring installFolder_;
   Timing timing_;
+  Prompts prompts_;
   CRunProgress progress_;
   MessageTarget* target_ = nullptr;  // null in the silent modes
   std::unique_ptr<CUpdateEngine> engine_;

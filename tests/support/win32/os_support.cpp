@@ -13,12 +13,12 @@ namespace {
 
 std::wstring WideName(const std::string& name) { return platform::Utf8ToWide(name); }
 
-// The helper is built beside the test programs.
-std::filesystem::path Sleeper() {
+// The helpers are built beside the test programs.
+std::filesystem::path Helper(const wchar_t* name) {
   wchar_t self[MAX_PATH];
   const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) throw std::runtime_error("cannot find the test program");
-  return std::filesystem::path(std::wstring(self, length)).parent_path() / L"lmu_sleeper.exe";
+  return std::filesystem::path(std::wstring(self, length)).parent_path() / name;
 }
 
 }  // namespace
@@ -45,9 +45,14 @@ Pipe MakePipe() {
   return Pipe{platform::File(reader), platform::File(writer)};
 }
 
+void WriteWorkingFolderRecorder(const std::string& folder, const std::string& name) {
+  std::filesystem::copy_file(Helper(L"lmu_folder_recorder.exe"), FsPath(folder) / FsPath(name),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
 int StartNamedProcess(const std::string& folder, const std::string& name) {
   const std::filesystem::path path = FsPath(folder) / FsPath(name);
-  std::filesystem::copy_file(Sleeper(), path, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(Helper(L"lmu_sleeper.exe"), path, std::filesystem::copy_options::overwrite_existing);
   std::wstring commandLine = L"\"" + path.wstring() + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
