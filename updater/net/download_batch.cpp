@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "net/batch_order.h"
 #include "net/curl_transfer.h"
 
 namespace {
@@ -38,11 +39,11 @@ class HandlePool {
 
 }  // namespace
 
-std::vector<DownloadResult> CDownloadBatch::Run(
-    const std::vector<DownloadJob>& jobs, const std::function<void(std::size_t, DownloadResult)>& finished) {
+std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& jobs,
+                                                const BatchOrder::Finished& finished) {
   EnsureCurlReady();
   const std::size_t count = jobs.size();
-  std::vector<DownloadResult> results(count, DOWNLOAD_NET_ERROR);
+  BatchOrder order(count);
   causes_.assign(count, std::wstring());
   std::vector<State> states(count, State::Waiting);
   // Only the transfers under way hold state, so memory does not grow with the list.
@@ -54,46 +55,35 @@ std::vector<DownloadResult> CDownloadBatch::Run(
   if (!multi) {
     if (count > 0) causes_.front() = L"no transfer could be set up";
     if (finished && count > 0) finished(0, DOWNLOAD_NET_ERROR);
-    return results;
+    return order.results();
   }
   curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
   curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, limit);
 
-  std::size_t reported = 0;
-  std::size_t firstFailure = count;
   long active = 0;
   auto end = [&](std::size_t i, DownloadResult result, std::wstring cause) {
-    results[i] = result;
     causes_[i] = std::move(cause);
+    order.End(i, result);
     states[i] = State::Ended;
     transfers[i].reset();
-    if (result != DOWNLOAD_OK) firstFailure = std::min(firstFailure, i);
   };
 
-  while (true) {
-    while (reported < count && states[reported] == State::Ended) {
-      if (finished) finished(reported, results[reported]);
-      if (results[reported++] != DOWNLOAD_OK) break;
-    }
-    if (reported == count || reported > firstFailure) break;
-
+  while (order.Report(finished)) {
     // Start in list order; nothing behind a failure, which ends the batch anyway.
     Clock::time_point now = Clock::now();
     Clock::time_point wake = now + std::chrono::milliseconds(kMaxWaitMs);
-    for (std::size_t i = reported; i < firstFailure && active < limit; ++i) {
+    for (std::size_t i = order.reported(); i < count && order.MayStart(i) && active < limit; ++i) {
       if (states[i] != State::Waiting) continue;
       if (!transfers[i]) {
         RequestAddress address = MakeRequestAddress(jobs[i].url);
         if (address.refused != DOWNLOAD_OK) {
-          end(i, address.refused,
-              address.refused == DOWNLOAD_BAD_URL ? L"the address cannot be split into its parts"
-                                                  : L"the address names no host that can be reached");
+          end(i, address.refused, RefusalCause(address.refused));
           continue;
         }
         transfers[i] = std::make_unique<CurlTransfer>(jobs[i], std::move(address), options_);
       }
-      if (transfers[i]->notBefore > now) {
-        wake = std::min(wake, transfers[i]->notBefore);
+      if (transfers[i]->notBefore() > now) {
+        wake = std::min(wake, transfers[i]->notBefore());
         continue;
       }
       CURL* easy = pool.Take();
@@ -123,7 +113,7 @@ std::vector<DownloadResult> CDownloadBatch::Run(
       --active;
       std::size_t i = reinterpret_cast<std::size_t>(index);
       if (transfers[i]->Finish(code) == CurlTransfer::Next::Done)
-        end(i, transfers[i]->result, transfers[i]->failureCause);
+        end(i, transfers[i]->result(), transfers[i]->failureCause());
       else
         states[i] = State::Waiting;
       ended = true;
@@ -142,5 +132,5 @@ std::vector<DownloadResult> CDownloadBatch::Run(
     transfers[i].reset();
   }
   curl_multi_cleanup(multi);
-  return results;
+  return order.results();
 }

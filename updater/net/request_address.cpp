@@ -61,3 +61,8 @@ RequestAddress MakeRequestAddress(std::wstring_view url) {
                    ":" + std::to_string(*port) + "/" + RequestPath(parts.path);
   return result;
 }
+
+std::wstring RefusalCause(DownloadResult refused) {
+  return refused == DOWNLOAD_BAD_URL ? L"the address cannot be split into its parts"
+                                     : L"the address names no host that can be reached";
+}

@@ -13,3 +13,5 @@ struct RequestAddress {
 };
 
 RequestAddress MakeRequestAddress(std::wstring_view url);
+// Why no request could be made, for the log.
+std::wstring RefusalCause(DownloadResult refused);
