@@ -28,7 +28,7 @@ build-san:
 
 # Windows binaries (x86-64) and their tests in build-win64/; the 32-bit
 # deliverables are only compiled (build-win32/bin), there is no 32-bit Wine here.
-WIN32_TARGETS := hook
+WIN32_TARGETS := lmu_deliverables
 windows:
 	cmake -S . -B build-win64 $(GEN) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
@@ -48,7 +48,8 @@ dist: build windows
 	cd build && cpack
 	cd build-win64 && cpack
 
-test-windows: windows
+# The Windows end-to-end test compares the Windows tools with build/'s.
+test-windows: windows build
 	scripts/test-windows build-win64 -j $(JOBS)
 
 bench: build
