@@ -1,4 +1,6 @@
 # What the Windows cross-build uses instead of the system's packages.
+# windres compiles the program's resources.
+enable_language(RC)
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 

@@ -4,7 +4,7 @@
 #include "resources/dialog_template.h"
 
 std::unique_ptr<PlatformWindow> CButton::MakeWindow(PlatformWindow* parent) {
-  return backend::MakeButtonWindow(*parent, *this, GetStyle());
+  return backend::MakeButtonWindow(*parent, *this, GetDlgCtrlID(), GetStyle());
 }
 
 void CButton::OnMouseMove() {}

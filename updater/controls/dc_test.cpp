@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/test_pixels.h"
-#include "qt_test_app.h"
+#include "controls/test_gui.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr COLORREF kInk = RGB(200, 10, 20);
 
 class DCTest : public ::testing::Test {
  protected:
-  void SetUp() override { testsupport::TestApplication(); }
+  void SetUp() override { testsupport::StartDrawing(); }
 };
 
 TEST_F(DCTest, LinesStopBeforeTheirEndPoint) {

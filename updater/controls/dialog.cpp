@@ -9,8 +9,7 @@ CDialog::CDialog(int templateId) : templateId_(templateId) {}
 CDialog::~CDialog() { DestroyWindow(); }
 
 std::unique_ptr<PlatformWindow> CDialog::MakeWindow(PlatformWindow*) {
-  RECT size = MapDialogRect(template_->baseUnits, 0, 0, template_->cx, template_->cy);
-  return backend::MakeDialogWindow(*this, {size.right, size.bottom}, GetFont());
+  return backend::MakeDialogWindow(*this, *template_, GetFont());
 }
 
 bool CDialog::Create() {
@@ -18,6 +17,7 @@ bool CDialog::Create() {
   template_ = FindDialogTemplate(templateId_);
   if (template_ == nullptr) return false;
   CWnd::Create(nullptr, nullptr, templateId_, template_->style, L"", DialogFont(*template_));
+  if (GetSafeHwnd() == nullptr) return false;
   OnInitDialog();
   return true;
 }
@@ -62,7 +62,7 @@ void CDialog::DDX_Control(int id, CWnd& control) {
     if (c.id != id) continue;
     control.Create(window, this, id, c.style, std::wstring(c.text), GetFont());
     PlatformWindow* child = control.GetSafeHwnd();
-    child->Place(MapDialogRect(template_->baseUnits, c.x, c.y, c.cx, c.cy));
+    child->Place(window->MapDialogRect(c.x, c.y, c.cx, c.cy));
     child->SetVisible((c.style & WS_VISIBLE) != 0);
     control.PreSubclassWindow();
     return;

@@ -14,7 +14,8 @@ class CDialog : public CWnd {
   // IDOK or IDCANCEL (or what EndDialog was given); -1 when the template is missing.
   int DoModal();
   // Makes the window and its controls and runs OnInitDialog, without showing
-  // the window. False when the program has no such template.
+  // the window. False when the program has no such template or the window
+  // cannot be made.
   bool Create();
   void DestroyWindow();
   void EndDialog(int result);

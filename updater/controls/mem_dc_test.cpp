@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/test_pixels.h"
-#include "qt_test_app.h"
+#include "controls/test_gui.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr COLORREF kTargetColour = RGB(10, 200, 30);
 
 class CMemDCTest : public ::testing::Test {
  protected:
-  void SetUp() override { testsupport::TestApplication(); }
+  void SetUp() override { testsupport::StartDrawing(); }
 };
 
 TEST_F(CMemDCTest, PictureReachesTheTargetOnlyWhenTheSurfaceCloses) {

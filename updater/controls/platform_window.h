@@ -25,6 +25,12 @@ class PlatformWindow {
   // The client area's top left on the screen.
   virtual POINT ScreenOrigin() const = 0;
   virtual void TrackMouseLeave() = 0;
+  // The object's style bits changed; the backend takes what it needs (a
+  // button that becomes owner-drawn).
+  virtual void StyleChanged(std::uint32_t style) = 0;
+
+  // Dialogs: dialog units of the template font to pixels of the client area.
+  virtual RECT MapDialogRect(int x, int y, int cx, int cy) const = 0;
 
   // Dialogs: runs the modal loop until EndModal, giving its result.
   virtual int RunModal() = 0;

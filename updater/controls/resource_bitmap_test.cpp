@@ -2,24 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-
+#include "controls/test_pixels.h"
 #include "resources/resource.h"
 
 namespace {
 
-// Grey level of every pixel of the button skin: 145 columns 0-1, 146, 147 columns 0-1.
-constexpr std::array<std::array<int, 5>, 26> kSkin{{
-    {205, 183, 182, 185, 208}, {186, 255, 255, 251, 185}, {186, 255, 253, 251, 185},
-    {186, 255, 251, 251, 185}, {186, 255, 251, 251, 185}, {186, 255, 250, 251, 185},
-    {186, 255, 249, 251, 185}, {186, 255, 248, 251, 185}, {186, 255, 246, 251, 185},
-    {186, 255, 245, 251, 185}, {187, 255, 243, 251, 185}, {186, 255, 243, 251, 185},
-    {185, 255, 239, 252, 185}, {183, 255, 238, 254, 183}, {182, 255, 237, 255, 182},
-    {182, 255, 235, 255, 182}, {182, 255, 234, 255, 182}, {182, 255, 232, 255, 183},
-    {182, 254, 231, 255, 183}, {182, 255, 230, 255, 181}, {181, 255, 229, 255, 182},
-    {183, 254, 227, 255, 182}, {182, 255, 226, 255, 182}, {182, 255, 227, 255, 182},
-    {182, 255, 255, 255, 182}, {205, 182, 182, 182, 205},
-}};
 
 TEST(ResourceBitmap, SkinBitmapsHoldTheGreyTable) {
   struct Case {
@@ -33,7 +20,7 @@ TEST(ResourceBitmap, SkinBitmapsHoldTheGreyTable) {
     ASSERT_EQ(image.height(), 26);
     for (int y = 0; y < 26; ++y) {
       for (int x = 0; x < c.width; ++x) {
-        int grey = kSkin[y][c.firstColumn + x];
+        int grey = testpixels::kSkinGreys[y][c.firstColumn + x];
         EXPECT_EQ(image.At(x, y), RGB(grey, grey, grey)) << "x " << x << " y " << y;
       }
     }

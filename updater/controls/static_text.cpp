@@ -3,7 +3,7 @@
 #include "controls/window_backend.h"
 
 std::unique_ptr<PlatformWindow> CStatic::MakeWindow(PlatformWindow* parent) {
-  return backend::MakeStaticWindow(*parent, *this);
+  return backend::MakeStaticWindow(*parent, *this, GetDlgCtrlID());
 }
 
 void CStatic::PaintRequested(Canvas& canvas, unsigned) {

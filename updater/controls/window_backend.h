@@ -1,4 +1,5 @@
-// What a window backend provides (one of them is linked: controls/qt/ today).
+// What a window backend provides (one of them is linked: controls/qt/ on
+// Linux, controls/win32/ on Windows).
 // Everything else of the controls is shared and never sees the platform.
 #pragma once
 
@@ -12,15 +13,19 @@
 #include "controls/pixel_image.h"
 #include "controls/platform_window.h"
 #include "controls/window_events.h"
+#include "resources/dialog_template.h"
 
 namespace backend {
 
-// A borderless top-level dialog window of a fixed client size, not yet shown.
-std::unique_ptr<PlatformWindow> MakeDialogWindow(WindowEvents& events, SIZE size, const FontDescription& font);
-// A push button; `style` tells whether it is the default button and takes the focus.
-std::unique_ptr<PlatformWindow> MakeButtonWindow(PlatformWindow& parent, WindowEvents& events,
+// The borderless top-level window of a dialog template, of the template's
+// size, not yet shown.
+std::unique_ptr<PlatformWindow> MakeDialogWindow(WindowEvents& events, const DialogTemplate& dialog,
+                                                 const FontDescription& font);
+// The push button of template control `id`; `style` tells whether it is the
+// default button and takes the focus.
+std::unique_ptr<PlatformWindow> MakeButtonWindow(PlatformWindow& parent, WindowEvents& events, int id,
                                                  std::uint32_t style);
-std::unique_ptr<PlatformWindow> MakeStaticWindow(PlatformWindow& parent, WindowEvents& events);
+std::unique_ptr<PlatformWindow> MakeStaticWindow(PlatformWindow& parent, WindowEvents& events, int id);
 
 // Draws on `image`, which must stay the same size while the canvas lives; what
 // was drawn is in the picture at the latest when the canvas is gone.

@@ -50,7 +50,10 @@ RECT CWnd::GetClientRect() const {
   return {0, 0, size.cx, size.cy};
 }
 
-void CWnd::ModifyStyle(std::uint32_t remove, std::uint32_t add) { style_ = (style_ & ~remove) | add; }
+void CWnd::ModifyStyle(std::uint32_t remove, std::uint32_t add) {
+  style_ = (style_ & ~remove) | add;
+  if (PlatformWindow* window = GetSafeHwnd()) window->StyleChanged(style_);
+}
 
 void CWnd::SetWindowRgn(const CRgn* region, bool redraw) {
   PlatformWindow* window = GetSafeHwnd();

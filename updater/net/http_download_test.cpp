@@ -95,6 +95,7 @@ TEST_F(HttpDownloadTest, FailuresBeforeTheResponseLeaveTheTargetAlone) {
       {server_.Url("/status/404"), DOWNLOAD_NET_ERROR},  // an error page is not the file
       {server_.Url("/status/500"), DOWNLOAD_NET_ERROR},
       {server_.Url("/silent"), DOWNLOAD_NET_ERROR},  // fails after the stall time
+      {server_.Url("/close"), DOWNLOAD_NET_ERROR},   // no answer at all
       {refusedUrl, DOWNLOAD_NET_ERROR},
       {"http://no host/x", DOWNLOAD_NET_ERROR},  // cannot be resolved
       {"http://user@127.0.0.1/x", DOWNLOAD_NET_ERROR},
@@ -178,6 +179,23 @@ class HttpsDownloadTest : public HttpDownloadTest {
 TempDir* HttpsDownloadTest::certDir_ = nullptr;
 testsupport::TestCertificates* HttpsDownloadTest::certs_ = nullptr;
 
+#ifdef _WIN32
+// The system's trust store decides. Wine's client checks revocation before
+// the chain, and the test CA names no revocation list, so no test chain can
+// be trusted here: only the refusal is tested on Windows.
+TEST_F(HttpsDownloadTest, RefusesAServerTheSystemCannotVouchFor) {
+  const std::string urls[] = {
+      tls_.Url("/bytes/20"),
+      "httpsx://localhost:" + std::to_string(tls_.port()) + "/bytes/20",  // secure as well
+      server_.Url("/to?" + tls_.Url("/bytes/20")),  // after a step up from plain HTTP
+  };
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(Get(url), DOWNLOAD_NET_ERROR);
+    EXPECT_EQ(TargetBytes(), std::nullopt);
+  }
+}
+#else
 TEST_F(HttpsDownloadTest, TrustedThroughTheNamedBundleOnly) {
   {
     ScopedEnv trust("SSL_CERT_FILE", certs_->caFile);
@@ -208,5 +226,7 @@ TEST_F(HttpsDownloadTest, RedirectsNeverLeaveHttps) {
   EXPECT_EQ(TargetBytes(), std::nullopt);
   EXPECT_EQ(server_.RequestLog().find("GET /bytes/6"), std::string::npos);
 }
+
+#endif
 
 }  // namespace

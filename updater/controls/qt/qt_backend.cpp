@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QMessageBox>
 
+#include "controls/dialog_units.h"
 #include "controls/qt/button_widget.h"
 #include "controls/qt/dialog_widget.h"
 #include "controls/qt/qt_canvas.h"
@@ -15,19 +16,22 @@ namespace backend {
 
 using namespace qtbackend;
 
-std::unique_ptr<PlatformWindow> MakeDialogWindow(WindowEvents& events, SIZE size, const FontDescription& font) {
+std::unique_ptr<PlatformWindow> MakeDialogWindow(WindowEvents& events, const DialogTemplate& dialog,
+                                                 const FontDescription& font) {
   auto* widget = new DialogWidget(events);
   widget->setFont(ToQFont(font));
-  widget->setFixedSize(size.cx, size.cy);
-  return std::make_unique<QtWindow>(widget, events);
+  RECT size = MapDialogRect(dialog.baseUnits, 0, 0, dialog.cx, dialog.cy);
+  widget->setFixedSize(size.right, size.bottom);
+  return std::make_unique<QtWindow>(widget, events, dialog.baseUnits);
 }
 
-std::unique_ptr<PlatformWindow> MakeButtonWindow(PlatformWindow& parent, WindowEvents& events,
+// Qt makes the controls itself, so the template's id is not needed.
+std::unique_ptr<PlatformWindow> MakeButtonWindow(PlatformWindow& parent, WindowEvents& events, int,
                                                  std::uint32_t style) {
   return std::make_unique<QtWindow>(new ButtonWidget(events, WidgetOf(&parent), style), events);
 }
 
-std::unique_ptr<PlatformWindow> MakeStaticWindow(PlatformWindow& parent, WindowEvents& events) {
+std::unique_ptr<PlatformWindow> MakeStaticWindow(PlatformWindow& parent, WindowEvents& events, int) {
   return std::make_unique<QtWindow>(new StaticWidget(events, WidgetOf(&parent)), events);
 }
 

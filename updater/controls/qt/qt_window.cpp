@@ -5,6 +5,7 @@
 #include <QRegion>
 #include <QThread>
 
+#include "controls/dialog_units.h"
 #include "controls/qt/button_widget.h"
 #include "controls/qt/qt_conversions.h"
 
@@ -51,6 +52,10 @@ POINT QtWindow::ScreenOrigin() const {
 
 void QtWindow::TrackMouseLeave() {
   if (auto* button = dynamic_cast<ButtonWidget*>(widget_.data())) button->TrackLeave();
+}
+
+RECT QtWindow::MapDialogRect(int x, int y, int cx, int cy) const {
+  return ::MapDialogRect(units_, x, y, cx, cy);
 }
 
 int QtWindow::RunModal() {

@@ -7,12 +7,16 @@
 
 #include "controls/platform_window.h"
 #include "controls/window_events.h"
+#include "resources/dialog_template.h"
 
 namespace qtbackend {
 
 class QtWindow : public PlatformWindow {
  public:
   QtWindow(QWidget* widget, WindowEvents& events) : widget_(widget), events_(events) {}
+  // A dialog's window, with the base units of its template font.
+  QtWindow(QWidget* widget, WindowEvents& events, DialogBaseUnits units)
+      : widget_(widget), events_(events), units_(units) {}
   ~QtWindow() override;
 
   bool Exists() const override { return !widget_.isNull(); }
@@ -25,6 +29,9 @@ class QtWindow : public PlatformWindow {
   void SetShape(const RECT* rect) override;
   POINT ScreenOrigin() const override;
   void TrackMouseLeave() override;
+  // A widget asks DrawsItself whenever it paints.
+  void StyleChanged(std::uint32_t) override {}
+  RECT MapDialogRect(int x, int y, int cx, int cy) const override;
   int RunModal() override;
   void EndModal(int result) override;
   void Send(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
@@ -35,6 +42,7 @@ class QtWindow : public PlatformWindow {
  private:
   QPointer<QWidget> widget_;
   WindowEvents& events_;
+  DialogBaseUnits units_{};
 };
 
 // The widget of a window made by this backend; null for none. For tests that
