@@ -21,6 +21,7 @@ import sys
 CHUNK = 65536
 # Bytes in flight per direction: enough for the delay, bounded in memory.
 QUEUED_CHUNKS = 256
+RESET_BEHIND_S = 0.2
 
 
 def hard_close(writer):
@@ -81,6 +82,9 @@ class Link:
                     if len(data) >= room:
                         writer.write(data[:room])
                         await writer.drain()
+                        # The reset travels behind the bytes: a reset that overtakes them
+                        # makes the client's system drop what it has not read yet.
+                        await asyncio.sleep(RESET_BEHIND_S)
                         self.reset()
                         return
                 carried += len(data)

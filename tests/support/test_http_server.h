@@ -3,8 +3,8 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
 
+#include "helper_process.h"
 #include "test_support.h"
 
 namespace testsupport {
@@ -54,8 +54,8 @@ class TestHttpServer {
 
  private:
   TempDir state_;
-  pid_t pid_ = -1;
-  pid_t proxyPid_ = -1;
+  HelperProcess server_;
+  HelperProcess proxy_;  // declared after the server: stopped first
   int port_ = 0;
   bool tls_ = false;
 };

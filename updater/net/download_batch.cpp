@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "net/batch_order.h"
 #include "net/curl_transfer.h"
 
 namespace {
@@ -34,11 +35,11 @@ class HandlePool {
 
 }  // namespace
 
-std::vector<DownloadResult> CDownloadBatch::Run(
-    const std::vector<DownloadJob>& jobs, const std::function<void(std::size_t, DownloadResult)>& finished) {
+std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& jobs,
+                                                const BatchOrder::Finished& finished) {
   EnsureCurlReady();
   const std::size_t count = jobs.size();
-  std::vector<DownloadResult> results(count, DOWNLOAD_NET_ERROR);
+  BatchOrder order(count);
   std::vector<State> states(count, State::Waiting);
   // Only the transfers under way hold state, so memory does not grow with the list.
   std::vector<std::unique_ptr<CurlTransfer>> transfers(count);
@@ -48,32 +49,23 @@ std::vector<DownloadResult> CDownloadBatch::Run(
   CURLM* multi = curl_multi_init();
   if (!multi) {
     if (finished && count > 0) finished(0, DOWNLOAD_NET_ERROR);
-    return results;
+    return order.results();
   }
   curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
   curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, limit);
 
-  std::size_t reported = 0;
-  std::size_t firstFailure = count;
   long active = 0;
   auto end = [&](std::size_t i, DownloadResult result) {
-    results[i] = result;
+    order.End(i, result);
     states[i] = State::Ended;
     transfers[i].reset();
-    if (result != DOWNLOAD_OK) firstFailure = std::min(firstFailure, i);
   };
 
-  while (true) {
-    while (reported < count && states[reported] == State::Ended) {
-      if (finished) finished(reported, results[reported]);
-      if (results[reported++] != DOWNLOAD_OK) break;
-    }
-    if (reported == count || reported > firstFailure) break;
-
+  while (order.Report(finished)) {
     // Start in list order; nothing behind a failure, which ends the batch anyway.
     Clock::time_point now = Clock::now();
     Clock::time_point wake = now + std::chrono::milliseconds(kMaxWaitMs);
-    for (std::size_t i = reported; i < firstFailure && active < limit; ++i) {
+    for (std::size_t i = order.reported(); i < count && order.MayStart(i) && active < limit; ++i) {
       if (states[i] != State::Waiting) continue;
       if (!transfers[i]) {
         RequestAddress address = MakeRequestAddress(jobs[i].url);
@@ -83,8 +75,8 @@ std::vector<DownloadResult> CDownloadBatch::Run(
         }
         transfers[i] = std::make_unique<CurlTransfer>(jobs[i], std::move(address), options_);
       }
-      if (transfers[i]->notBefore > now) {
-        wake = std::min(wake, transfers[i]->notBefore);
+      if (transfers[i]->notBefore() > now) {
+        wake = std::min(wake, transfers[i]->notBefore());
         continue;
       }
       CURL* easy = pool.Take();
@@ -114,7 +106,7 @@ std::vector<DownloadResult> CDownloadBatch::Run(
       --active;
       std::size_t i = reinterpret_cast<std::size_t>(index);
       if (transfers[i]->Finish(code) == CurlTransfer::Next::Done)
-        end(i, transfers[i]->result);
+        end(i, transfers[i]->result());
       else
         states[i] = State::Waiting;
       ended = true;
@@ -133,5 +125,5 @@ std::vector<DownloadResult> CDownloadBatch::Run(
     transfers[i].reset();
   }
   curl_multi_cleanup(multi);
-  return results;
+  return order.results();
 }

@@ -1,0 +1,63 @@
+#include "net/download_batch.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "net/batch_order.h"
+#include "net/win32/internet_transfer.h"
+
+std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& jobs,
+                                                const BatchOrder::Finished& finished) {
+  const std::size_t count = jobs.size();
+  BatchOrder order(count);
+  if (count == 0) return order.results();
+  // The session keeps the connections open for the next transfer; closing it closes them.
+  platform::InternetSession session(L"MyAgent", options_.timeouts.connectSeconds * 1000,
+                                    options_.timeouts.stallSeconds * 1000, std::max(1, options_.transfers));
+  if (!session.IsOpen()) {
+    if (finished) finished(0, DOWNLOAD_NET_ERROR);
+    return order.results();
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t next = 0;
+  bool over = false;
+  StopSignal stop;
+  // Each worker takes the next job in list order; nothing starts behind a failure.
+  auto work = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!over && next < count && order.MayStart(next)) {
+      std::size_t i = next++;
+      lock.unlock();
+      DownloadResult result = RunInternetTransfer(session, jobs[i], options_, stop);
+      lock.lock();
+      order.End(i, result);
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  const std::size_t workerCount = std::min<std::size_t>(count, static_cast<std::size_t>(std::max(1, options_.transfers)));
+  for (std::size_t w = 0; w < workerCount; ++w) workers.emplace_back(work);
+
+  // Reports on this thread, outside the lock, so that the workers go on meanwhile.
+  std::unique_lock<std::mutex> lock(mutex);
+  while (true) {
+    std::vector<std::pair<std::size_t, DownloadResult>> ready;
+    over = !order.Report([&](std::size_t i, DownloadResult result) { ready.emplace_back(i, result); });
+    // Transfers behind a failure are cut off; their targets stay resumable.
+    if (over) stop.Set();
+    lock.unlock();
+    if (finished)
+      for (const auto& [i, result] : ready) finished(i, result);
+    lock.lock();
+    if (over) break;
+    changed.wait(lock, [&] { return order.Ended(order.reported()); });
+  }
+  lock.unlock();
+  for (std::thread& worker : workers) worker.join();
+  return order.results();
+}

@@ -1,0 +1,80 @@
+#include "net/win32/internet_transfer.h"
+
+#include <string_view>
+
+#include "net/job_transfer.h"
+#include "net/request_address.h"
+#include "platform/ascii_case.h"
+
+namespace {
+
+using Ending = JobTransfer::Ending;
+
+constexpr std::size_t kReadSize = 16384;
+
+Ending EndingOf(platform::InternetFailure failure) {
+  return failure == platform::InternetFailure::Broken ? Ending::Broken : Ending::Failed;
+}
+
+bool HasScheme(std::string_view url, std::string_view scheme) {
+  if (url.size() <= scheme.size() || url[scheme.size()] != ':') return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i)
+    if (platform::AsciiUpper(url[i]) != platform::AsciiUpper(scheme[i])) return false;
+  return true;
+}
+
+// Feeds the response head to the transfer line by line.
+bool ReadHead(platform::InternetRequest& request, JobTransfer& transfer) {
+  std::string head = request.Head();
+  if (head.empty()) return false;
+  std::string_view rest = head;
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
+    rest.remove_prefix(line.size());
+    if (line != "\r\n" && line != "\n") transfer.OnHeaderLine(line);
+  }
+  return true;
+}
+
+// One attempt: the request, the redirects it leads to, and the body.
+Ending Attempt(const platform::InternetSession& session, const RequestAddress& address, JobTransfer& transfer,
+               StopSignal& stop) {
+  std::vector<std::string> headers = transfer.StartAttempt();
+  std::string url = address.address;
+  bool secure = address.secure;
+  for (int redirects = 0;; ++redirects) {
+    if (!transfer.OnRequest(secure)) return Ending::Failed;
+    platform::InternetRequest request(session, url, headers);
+    if (request.failure() != platform::InternetFailure::None) return EndingOf(request.failure());
+    if (!ReadHead(request, transfer)) return Ending::Failed;
+    if (!transfer.OnHeadEnd()) return Ending::Failed;
+    if (transfer.Redirects()) {
+      if (redirects == kMaxRedirects) return Ending::Failed;
+      url = platform::ResolveUrl(url, transfer.location());
+      secure = HasScheme(url, "https");
+      if (!secure && !HasScheme(url, "http")) return Ending::Failed;
+      continue;
+    }
+    char buffer[kReadSize];
+    while (true) {
+      if (stop.IsSet()) return Ending::Failed;
+      long long got = request.Read(buffer, sizeof buffer);
+      if (got < 0) return EndingOf(request.failure());
+      if (got == 0) return Ending::Complete;
+      if (!transfer.OnBody(buffer, static_cast<std::size_t>(got))) return Ending::Failed;
+    }
+  }
+}
+
+}  // namespace
+
+DownloadResult RunInternetTransfer(const platform::InternetSession& session, const DownloadJob& job,
+                                   const DownloadOptions& options, StopSignal& stop) {
+  RequestAddress address = MakeRequestAddress(job.url);
+  if (address.refused != DOWNLOAD_OK) return address.refused;
+  JobTransfer transfer(job, options);
+  while (transfer.Finish(Attempt(session, address, transfer, stop)) == JobTransfer::Next::Retry)
+    if (!stop.WaitUntil(transfer.notBefore)) return DOWNLOAD_NET_ERROR;
+  return transfer.result;
+}

@@ -1,0 +1,12 @@
+// One job of a download batch over the system's HTTP client, blocking: each
+// attempt with its redirects, and the pauses between attempts.
+#pragma once
+
+#include "net/download_batch.h"
+#include "net/win32/stop_signal.h"
+#include "platform/internet_request.h"
+
+// `stop` cuts the transfer off between two reads or during a pause; what
+// arrived stays in the target then.
+DownloadResult RunInternetTransfer(const platform::InternetSession& session, const DownloadJob& job,
+                                   const DownloadOptions& options, StopSignal& stop);

@@ -1,0 +1,69 @@
+// HTTP(S) requests through the system's own client (WinINet). Windows only:
+// the POSIX build speaks HTTP through libcurl in updater/net.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// How a call of a request failed.
+enum class InternetFailure {
+  None,
+  Broken,  // timed out, reset or aborted, or the TLS handshake failed
+  Other,   // refused, not resolved, a certificate not trusted, and the like
+};
+
+// The client's state shared by the requests of a batch: it keeps the
+// connections they leave open for the next request to the same server.
+class InternetSession {
+ public:
+  // A direct connection (no proxy), whatever the system's settings say. A
+  // connection that takes longer than `connectMs`, or a wait for data longer
+  // than `receiveMs`, times out. At most `connectionsPerServer` at once.
+  InternetSession(const std::wstring& agent, long connectMs, long receiveMs, int connectionsPerServer);
+  ~InternetSession();
+  InternetSession(const InternetSession&) = delete;
+  InternetSession& operator=(const InternetSession&) = delete;
+
+  bool IsOpen() const { return handle_ != nullptr; }
+  void* handle() const { return handle_; }
+  long connectMs() const { return connectMs_; }
+  long receiveMs() const { return receiveMs_; }
+
+ private:
+  void* handle_ = nullptr;
+  long connectMs_;
+  long receiveMs_;
+};
+
+// One GET in HTTP/1.1, sent on construction. No cache, no cookies, no
+// authentication, redirects are not followed; HTTPS is verified against the
+// system's trust store, and no certificate error is ignored.
+class InternetRequest {
+ public:
+  // `url` is "http(s)://host:port/path", the path already encoded;
+  // `headers` are extra lines "Name: value".
+  InternetRequest(const InternetSession& session, const std::string& url, const std::vector<std::string>& headers);
+  ~InternetRequest();
+  InternetRequest(const InternetRequest&) = delete;
+  InternetRequest& operator=(const InternetRequest&) = delete;
+
+  // How the last call failed; None while all went well.
+  InternetFailure failure() const { return failure_; }
+  // The status line and the header lines of the response, each ending in CRLF.
+  std::string Head();
+  // Bytes of the body read into `buffer`, 0 at its end, -1 on a failure.
+  long long Read(char* buffer, std::size_t size);
+
+ private:
+  void* connection_ = nullptr;
+  void* request_ = nullptr;
+  InternetFailure failure_ = InternetFailure::None;
+};
+
+// `reference` (a redirect's Location) read against the address `base`.
+std::string ResolveUrl(const std::string& base, const std::string& reference);
+
+}  // namespace platform
