@@ -95,6 +95,7 @@ TEST_F(HttpDownloadTest, FailuresBeforeTheResponseLeaveTheTargetAlone) {
       {server_.Url("/status/404"), DOWNLOAD_NET_ERROR},  // an error page is not the file
       {server_.Url("/status/500"), DOWNLOAD_NET_ERROR},
       {server_.Url("/silent"), DOWNLOAD_NET_ERROR},  // fails after the stall time
+      {server_.Url("/close"), DOWNLOAD_NET_ERROR},   // no answer at all
       {refusedUrl, DOWNLOAD_NET_ERROR},
       {"http://no host/x", DOWNLOAD_NET_ERROR},  // cannot be resolved
       {"http://user@127.0.0.1/x", DOWNLOAD_NET_ERROR},
