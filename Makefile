@@ -1,5 +1,5 @@
 # make test: install what is missing, build, run every test (plain and sanitizer builds).
-# make demo: the whole update job on a built-in sample.
+# make demo: the whole update job on a built-in sample (make demo-windows: under Wine).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
@@ -7,7 +7,7 @@ SAN_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
            UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
            LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 
-.PHONY: test deps build build-san windows dist test-plain test-san test-windows bench demo clean
+.PHONY: test deps build build-san windows dist test-plain test-san test-windows bench demo demo-windows clean
 
 test: deps
 	$(MAKE) test-plain
@@ -28,7 +28,7 @@ build-san:
 
 # Windows binaries (x86-64) and their tests in build-win64/; the 32-bit
 # deliverables are only compiled (build-win32/bin), there is no 32-bit Wine here.
-WIN32_TARGETS := hook
+WIN32_TARGETS := lmu_deliverables
 windows:
 	cmake -S . -B build-win64 $(GEN) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
@@ -48,7 +48,8 @@ dist: build windows
 	cd build && cpack
 	cd build-win64 && cpack
 
-test-windows: windows
+# The Windows end-to-end test compares the Windows tools with build/'s.
+test-windows: windows build
 	scripts/test-windows build-win64 -j $(JOBS)
 
 bench: build
@@ -56,6 +57,10 @@ bench: build
 
 demo: deps build
 	scripts/demo
+
+# The same with LMUpdate.exe under Wine (the release is made by the Linux lmpublish).
+demo-windows: deps build windows
+	scripts/demo-windows
 
 clean:
 	rm -rf build build-san build-win64 build-win32

@@ -15,6 +15,7 @@ Paths:
   /chunks/N/SIZE    200 without Content-Length: N pieces of SIZE bytes, paced
   /reset/N          announces 2N bytes, sends N, then resets the connection
   /silent           reads the request and answers nothing
+  /close            reads the request and closes the connection without an answer
   /redirect/K       302 to /redirect/K-1 (each with a body), /redirect/0 is 200
   /loop             302 to itself
   /to?URL           302 to URL
@@ -200,6 +201,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reset()
         elif name == "silent":
             self.stall()
+        elif name == "close":
+            self.close_connection = True
         elif name == "flaky":
             self.flaky(int(route[1]), query)
         elif name == "redirect":

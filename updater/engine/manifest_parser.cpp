@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/path_limit.h"
+#include "platform/path_separator.h"
 
 namespace {
 
@@ -24,18 +25,19 @@ const wchar_t kWideCrc[] = L"the crc is not a 32-bit number";
 constexpr double kCrcLimit = 4294967296.0;
 
 bool IsPlainFileName(std::wstring_view name) {
-  return !name.empty() && name != L"." && name != L".." && name.find(L'/') == std::wstring_view::npos;
+  return !name.empty() && name != L"." && name != L".." &&
+         name.find_first_of(platform::kPathSeparators) == std::wstring_view::npos;
 }
 
 // `path` names something below `folder`: it starts with the folder and a
 // separator, and no segment after that climbs up.
 bool LiesInside(std::wstring_view path, const std::wstring& folder) {
   if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0 ||
-      path[folder.size()] != L'/')
+      path[folder.size()] != platform::kPathSeparator)
     return false;
   std::wstring_view rest = path.substr(folder.size() + 1);
   while (!rest.empty()) {
-    std::size_t slash = rest.find(L'/');
+    std::size_t slash = rest.find(platform::kPathSeparator);
     if (rest.substr(0, slash) == L"..") return false;
     rest = slash == std::wstring_view::npos ? std::wstring_view() : rest.substr(slash + 1);
   }
@@ -78,14 +80,16 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
       continue;
     std::wstring target = value;
     stringOps.ReplaceAll(value, L"@appdir@", installFolder);
-    stringOps.ReplaceAll(value, L"\\", L"/");
-    std::size_t slash = value.rfind(L'/');
+    // The manifest separates names with '\'; a setup path on Windows may hold either separator.
+    stringOps.ReplaceAll(value, L"\\", platform::kPathSeparatorText);
+    value = platform::WithNativeSeparators(value);
+    const std::wstring folder = platform::WithNativeSeparators(installFolder);
+    std::size_t slash = value.rfind(platform::kPathSeparator);
     record.fileName = slash == std::wstring::npos ? std::wstring() : value.substr(slash + 1);
     record.localPath = IsInstalledAside(record.fileName) ? value + L".tmp" : value;
-    stringOps.TextBetween(record.subFolder, record.localPath, installFolder.c_str(),
-                          record.fileName.c_str());
+    stringOps.TextBetween(record.subFolder, record.localPath, folder.c_str(), record.fileName.c_str());
     if (record.localPath.size() > platform::kMaxPathLength) refusal = kTooLong;
-    if (!LiesInside(value, installFolder) || !IsPlainFileName(record.fileName)) refusal = kOutside;
+    if (!LiesInside(value, folder) || !IsPlainFileName(record.fileName)) refusal = kOutside;
 
     if (!ReadKeyValue(lines.Next(), L"length", value, true)) continue;
     record.length = static_cast<std::int32_t>(std::wcstol(value.c_str(), nullptr, 10));

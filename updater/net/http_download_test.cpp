@@ -110,6 +110,7 @@ TEST_F(HttpDownloadTest, FailuresBeforeTheResponseLeaveTheTargetAlone) {
       {server_.Url("/status/404"), DOWNLOAD_NET_ERROR, L"answered 404"},  // an error page is not the file
       {server_.Url("/status/500"), DOWNLOAD_NET_ERROR, L"answered 500"},
       {server_.Url("/silent"), DOWNLOAD_NET_ERROR, L"Operation too slow"},  // fails after the stall time
+      {server_.Url("/close"), DOWNLOAD_NET_ERROR, L"Empty reply from server"},  // no answer at all
       {refusedUrl, DOWNLOAD_NET_ERROR, L"Couldn't connect to server"},
       {"http://no host/x", DOWNLOAD_NET_ERROR, L"no host that can be reached"},  // cannot be resolved
       {"http://user@127.0.0.1/x", DOWNLOAD_NET_ERROR, L"no host that can be reached"},

@@ -1,6 +1,8 @@
 // The separator the system puts between the names of a path.
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 #ifdef _WIN32
@@ -18,6 +20,13 @@ inline constexpr bool IsPathSeparator(wchar_t c) {
   for (const wchar_t* s = kPathSeparators; *s; ++s)
     if (*s == c) return true;
   return false;
+}
+
+// `path` with every separator written as the system's own.
+inline std::wstring WithNativeSeparators(std::wstring path) {
+  for (wchar_t& c : path)
+    if (IsPathSeparator(c)) c = kPathSeparator;
+  return path;
 }
 
 }  // namespace platform

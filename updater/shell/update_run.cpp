@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/update_engine.h"
+#include "platform/path_separator.h"
 #include "platform/text_convert.h"
 #include "platform/thread.h"
 #include "shell/client_process.h"
@@ -49,7 +50,7 @@ void CUpdateRun::StartUpdate(MessageTarget* window) {
   platform::SleepMilliseconds(timing_.startDelayMs);
   if (CSetupPathReader* reader = GetSetupPathReader()) {
     reader->ReadSetupPath(installFolder_);
-    installFolder_ += L"/lumora";
+    installFolder_ += std::wstring(platform::kPathSeparatorText) + L"lumora";
   }
   target_ = Windowed() ? window : nullptr;
   if (Windowed() && !CloseClient()) {

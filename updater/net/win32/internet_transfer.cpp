@@ -23,10 +23,11 @@ bool HasScheme(std::string_view url, std::string_view scheme) {
   return true;
 }
 
-// Feeds the response head to the transfer line by line.
+// Feeds the response head to the transfer line by line; false when there was
+// no answer at all (a connection closed before a status line came, which the
+// client may pass on as an empty head).
 bool ReadHead(platform::InternetRequest& request, JobTransfer& transfer) {
   std::string head = request.Head();
-  if (head.empty()) return false;
   std::string_view rest = head;
   while (!rest.empty()) {
     std::size_t end = rest.find('\n');
@@ -34,7 +35,7 @@ bool ReadHead(platform::InternetRequest& request, JobTransfer& transfer) {
     rest.remove_prefix(line.size());
     if (line != "\r\n" && line != "\n") transfer.OnHeaderLine(line);
   }
-  return true;
+  return transfer.status() != 0;
 }
 
 // One attempt: the request, the redirects it leads to, and the body.
@@ -47,7 +48,7 @@ Ending Attempt(const platform::InternetSession& session, const RequestAddress& a
     if (!transfer.OnRequest(secure)) return Ending::Failed;
     platform::InternetRequest request(session, url, headers);
     if (request.failure() != platform::InternetFailure::None) return EndingOf(request.failure());
-    if (!ReadHead(request, transfer)) return Ending::Failed;
+    if (!ReadHead(request, transfer)) return Ending::Broken;
     if (!transfer.OnHeadEnd()) return Ending::Failed;
     if (transfer.Redirects()) {
       if (redirects == kMaxRedirects) return Ending::Failed;

@@ -1,0 +1,211 @@
+"""The Windows binaries under Wine: LMUpdate.exe in mode "false" against nginx on
+127.0.0.1, with its setup path in the registry of the run's Wine prefix
+(scripts/test-windows makes one per run), and acm.exe and lmpublish.exe against
+the Linux tools."""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+from urllib.parse import unquote
+
+from e2e_support import BINARY_DIR, SOURCE_DIR, Nginx, tree, wait_until
+from release import make_release
+
+WINE = os.environ.get("LMU_WINE", "")
+WINDOWS_BIN = os.path.join(BINARY_DIR, "bin")
+TESTS_BIN = os.path.join(BINARY_DIR, "tests")
+LINUX_BIN = os.path.join(os.environ.get("LMU_LINUX_BINARY_DIR", os.path.join(SOURCE_DIR, "build")), "bin")
+SETUP_KEY = r"HKLM\SOFTWARE\QUILLON\WORKDESK"
+RUN_TIMEOUT = 180
+RUN_ACTION = "@filename@ --server IP/x false"
+
+
+def windows_path(path):
+    """Wine's drive Z: is the Linux root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine(*args, timeout=RUN_TIMEOUT):
+    """A Windows program in the run's prefix: (exit code, output)."""
+    result = subprocess.run([WINE, *args], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
+    return result.returncode, result.stdout.decode("utf-8", "replace")
+
+
+def read_started(folder, timeout=20):
+    """(working folder, [arguments]) that the recorder program wrote in `folder`."""
+    record = os.path.join(folder, "started")
+    wait_until(lambda: os.path.exists(record), timeout, f"record {record}")
+    with open(record, encoding="utf-8") as f:
+        lines = f.read().split("\n")[:-1]
+    return lines[0], lines[1:]
+
+
+class WindowsPrefix(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not WINE or not os.path.isdir(os.path.join(os.environ.get("WINEPREFIX", ""), "drive_c")):
+            raise RuntimeError("run through scripts/test-windows, which prepares a Wine prefix")
+
+
+class WindowsUpdate(WindowsPrefix):
+    """A release of a small client, an older installation of it, and the updater."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="lmu-e2e-win-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.install = os.path.join(self.root, "setup", "lumora")
+        self.client = os.path.join(self.root, "client")
+        self.release = os.path.join(self.root, "release")
+        os.makedirs(self.install)
+        # The working folder below Documents, which scripts/test-windows keeps in the prefix.
+        self.work = os.path.join(os.environ["HOME"], "quillon directory")
+        shutil.rmtree(self.work, ignore_errors=True)
+        self.addCleanup(shutil.rmtree, self.work, True)
+
+        recorder = os.path.join(TESTS_BIN, "lmu_folder_recorder.exe")
+        files = {"readme.txt": "版本 2\n".encode("utf-8"), "unchanged.txt": b"same in both versions\n",
+                 "skin/皮肤.dat": bytes(range(256)) * 40, "data/big.bin": os.urandom(3 * 1024 * 1024 + 17)}
+        for rel, data in files.items():
+            os.makedirs(os.path.dirname(os.path.join(self.client, rel)), exist_ok=True)
+            with open(os.path.join(self.client, rel), "wb") as f:
+                f.write(data)
+        os.makedirs(os.path.join(self.client, "tools"))
+        shutil.copy(recorder, os.path.join(self.client, "tools", "setup.exe"))
+        make_release(os.path.join(LINUX_BIN, "acm"), self.client, self.release, {"tools/setup.exe": RUN_ACTION})
+        with open(os.path.join(self.install, "readme.txt"), "w", encoding="utf-8") as f:
+            f.write("版本 1\n")
+        shutil.copy(os.path.join(self.client, "unchanged.txt"), self.install)
+
+        code, out = wine("reg", "add", SETUP_KEY, "/v", "setup_path", "/t", "REG_SZ",
+                         "/d", windows_path(os.path.join(self.root, "setup")), "/f", timeout=60)
+        self.assertEqual(code, 0, out)
+        self.addCleanup(wine, "reg", "delete", r"HKLM\SOFTWARE\QUILLON", "/f", timeout=60)
+
+    def update(self, server):
+        return wine(os.path.join(WINDOWS_BIN, "LMUpdate.exe"), server.base_url, "x", "false")
+
+    def test_a_full_update_installs_every_file_and_starts_the_run_program(self):
+        expected = tree(self.install)
+        expected.update(tree(self.client))
+        with Nginx(self.release) as server:
+            code, out = self.update(server)
+            self.assertEqual(code, 0, out)
+            # The run program starts in the installation folder.
+            folder, args = read_started(self.install)
+            expected["started"] = (folder + "\n" + "\n".join(args) + "\n").encode("utf-8")
+            self.assertEqual(tree(self.install), expected)
+            self.assertEqual(folder.lower(), windows_path(self.install).lower())
+            self.assertEqual(args, ["--server", server.base_url.rsplit("/", 1)[0] + "/x"])  # IP replaced
+            fetched = sorted(unquote(line.split()[1].rsplit("/", 1)[1]) for line in server.access_log())
+        self.assertEqual(fetched, ["Update.ini", "big.bin.acm", "readme.txt.acm", "setup.exe.acm", "皮肤.dat.acm"])
+
+    def test_failures_end_with_their_exit_code(self):
+        def no_manifest():
+            os.remove(os.path.join(self.release, "Update.ini"))
+
+        def package_missing():
+            os.remove(os.path.join(self.release, "big.bin.acm"))
+
+        def package_broken():
+            with open(os.path.join(self.release, "readme.txt.acm"), "wb") as f:
+                f.write(b"PK\x03\x04 this is no archive" * 20)
+
+        def target_is_a_folder():
+            os.remove(os.path.join(self.install, "readme.txt"))
+            os.makedirs(os.path.join(self.install, "readme.txt", "inside"))
+
+        client = {}
+
+        def client_running():
+            folder = os.path.join(self.root, "running")
+            os.makedirs(folder)
+            image = os.path.join(folder, "lumora(x32).exe")
+            shutil.copy(os.path.join(TESTS_BIN, "lmu_sleeper.exe"), image)
+            marker = os.path.join(folder, "running")
+            client["process"] = subprocess.Popen([WINE, image, windows_path(marker)], stdout=subprocess.DEVNULL,
+                                                 stderr=subprocess.DEVNULL)
+            wait_until(lambda: os.path.exists(marker), 30, "the fake client")
+
+        cases = [  # (what breaks, exit code)
+            (no_manifest, 1),
+            (client_running, 1),
+            (package_missing, 2),
+            (package_broken, 3),
+            (target_is_a_folder, 4),
+        ]
+        original = tree(self.release)
+        before = tree(self.install)
+        for breakage, expected in cases:
+            with self.subTest(breakage.__name__):
+                for name, data in original.items():
+                    with open(os.path.join(self.release, name), "wb") as f:
+                        f.write(data)
+                shutil.rmtree(self.work, ignore_errors=True)
+                shutil.rmtree(self.install)
+                os.makedirs(self.install)
+                for rel, data in before.items():
+                    with open(os.path.join(self.install, rel), "wb") as f:
+                        f.write(data)
+                breakage()
+                try:
+                    with Nginx(self.release) as server:
+                        code, out = self.update(server)
+                finally:
+                    if "process" in client:
+                        process = client.pop("process")
+                        process.kill()
+                        process.wait(30)
+                self.assertEqual(code, expected, out)
+                if expected < 4:
+                    self.assertEqual(tree(self.install), before)
+                # Nothing is run after a failed run.
+                self.assertFalse(os.path.exists(os.path.join(self.install, "started")))
+
+
+class SameBytesAsLinux(WindowsPrefix):
+    """acm.exe and lmpublish.exe write what acm and lmpublish write."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="lmu-e2e-tools-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.client = os.path.join(self.root, "client")
+        for rel, data in {"lumora.exe": b"MZ client\n" * 1000, "readme.txt": "说明\n".encode("utf-8"),
+                          "skin/theme.ini": b"[theme]\r\nname=grey\r\n", "data/emoji.dat": os.urandom(200000),
+                          "empty.txt": b""}.items():
+            os.makedirs(os.path.dirname(os.path.join(self.client, rel)), exist_ok=True)
+            with open(os.path.join(self.client, rel), "wb") as f:
+                f.write(data)
+        # Packages record the access time, which the first read after writing
+        # moves on; both tools must see it after that read.
+        tree(self.client)
+
+    def test_acm_packs_the_same_bytes(self):
+        for rel in ("lumora.exe", "readme.txt", "data/emoji.dat", "empty.txt"):
+            with self.subTest(rel):
+                source = os.path.join(self.client, rel)
+                linux = os.path.join(self.root, "linux.acm")
+                windows = os.path.join(self.root, "windows.acm")
+                subprocess.run([os.path.join(LINUX_BIN, "acm"), "pack", linux, source], check=True, timeout=60,
+                               stdout=subprocess.DEVNULL)
+                code, out = wine(os.path.join(WINDOWS_BIN, "acm.exe"), "pack", windows_path(windows),
+                                 windows_path(source))
+                self.assertEqual(code, 0, out)
+                with open(linux, "rb") as a, open(windows, "rb") as b:
+                    self.assertEqual(b.read(), a.read())
+
+    def test_lmpublish_makes_the_same_release(self):
+        options = ["--run", "lumora.exe", "--exclude", "*.txt"]
+        linux, windows = os.path.join(self.root, "linux"), os.path.join(self.root, "windows")
+        subprocess.run([os.path.join(LINUX_BIN, "lmpublish"), self.client, linux, *options], check=True,
+                       timeout=120, stdout=subprocess.DEVNULL)
+        code, out = wine(os.path.join(WINDOWS_BIN, "lmpublish.exe"), windows_path(self.client),
+                         windows_path(windows), *options)
+        self.assertEqual(code, 0, out)
+        self.assertEqual(sorted(os.listdir(windows)), ["Update.ini", "emoji.dat.acm", "lumora.exe.acm",
+                                                        "theme.ini.acm"])
+        self.assertEqual(tree(windows), tree(linux))
+
+
+if __name__ == "__main__":
+    unittest.main()
