@@ -206,6 +206,24 @@ class SameBytesAsLinux(WindowsPrefix):
                                                         "theme.ini.acm"])
         self.assertEqual(tree(windows), tree(linux))
 
+    def test_lmpublish_verifies_a_served_release(self):
+        key, release = os.path.join(self.root, "release.key"), os.path.join(self.root, "release")
+        lmpublish = os.path.join(LINUX_BIN, "lmpublish")
+        public = subprocess.run([lmpublish, "keygen", key], check=True, timeout=60, stdout=subprocess.PIPE,
+                                text=True).stdout.strip()
+        subprocess.run([lmpublish, self.client, release, "--run", "lumora.exe", "--sign", key], check=True,
+                       timeout=120, stdout=subprocess.DEVNULL)
+        with Nginx(release) as server:
+            verify = [os.path.join(WINDOWS_BIN, "lmpublish.exe"), "verify", server.base_url, "--key", public]
+            code, out = wine(*verify)
+            self.assertEqual(code, 0, out)
+            with open(os.path.join(release, "readme.txt.acm"), "r+b") as f:
+                f.seek(40)
+                f.write(b"\xff")
+            code, out = wine(*verify)
+            self.assertEqual(code, 1, out)
+            self.assertIn("readme.txt.acm", out)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -16,7 +16,7 @@ bool RunReleaseFetch(const std::wstring& baseUrl, const std::wstring& folder) {
   if (programFolder.empty()) return false;
   platform::StartRequest request;
   request.verb = L"open";
-  request.file = programFolder + platform::kPathSeparatorText + kFetchProgram;
+  request.file = programFolder + platform::kPathSeparatorText + kFetchProgram + platform::kProgramSuffix;
   request.parameters = platform::JoinCommandLine({baseUrl, folder});
   const std::optional<int> pid = platform::StartProgram(request);
   if (!pid || *pid == 0) return false;

@@ -12,6 +12,13 @@ namespace platform {
 // 6 or later), else "open". Both start the same way on Linux.
 std::wstring ChooseVerb(const OsVersion& version, bool isProgram);
 
+// What a program file's name ends with.
+#ifdef _WIN32
+inline constexpr const wchar_t* kProgramSuffix = L".exe";
+#else
+inline constexpr const wchar_t* kProgramSuffix = L"";
+#endif
+
 struct StartRequest {
   std::wstring verb;        // ShellExecuteExW's; recorded only on Linux
   std::wstring file;
