@@ -13,6 +13,7 @@ test: deps
 	$(MAKE) test-plain
 	$(MAKE) test-san
 	$(MAKE) test-windows
+	scripts/side-by-side build/artifacts
 
 deps:
 	scripts/install-deps
