@@ -7,6 +7,7 @@
 
 #include "fetch_program.h"
 #include "platform/file_system.h"
+#include "platform/folder_walk.h"
 #include "platform/text_convert.h"
 #include "publish_options.h"
 #include "publisher.h"
@@ -80,11 +81,7 @@ int Verify(const std::vector<std::string>& args) {
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   const std::vector<std::string> problems = VerifyReleaseFolder(folder, *key, now);
-  if (fetched) {
-    for (const platform::FolderEntry& entry : platform::ListFolder(*fetched).value_or(std::vector<platform::FolderEntry>()))
-      platform::DeleteFile(*fetched + L"/" + entry.name);
-    platform::RemoveFolder(*fetched);
-  }
+  if (fetched) platform::RemoveFolderTree(*fetched);
   for (const std::string& problem : problems) std::fprintf(stderr, "lmpublish: %s\n", problem.c_str());
   return problems.empty() ? kPublishOk : kPublishRefused;
 }

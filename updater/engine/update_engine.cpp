@@ -9,23 +9,11 @@ namespace {
 
 const wchar_t kWorkFolderName[] = L"lumora";
 
-// Removes a tree that holds no data: empty files and folders only.
-void RemoveTree(const std::wstring& folder) {
-  platform::FolderWalk walk;
-  walk.leave = [](const std::wstring& path, const platform::FolderEntry& entry, bool) {
-    if (entry.isDirectory)
-      platform::RemoveFolder(path);
-    else
-      platform::DeleteFile(path);
-  };
-  platform::WalkFolder(folder, walk);
-  platform::RemoveFolder(folder);
-}
-
 }  // namespace
 
 CUpdateEngine::~CUpdateEngine() {
-  if (!workFolder.empty() && FolderDataSize(workFolder) == 0) RemoveTree(workFolder);
+  // Only a working folder without data goes: nothing of a later resume is lost.
+  if (!workFolder.empty() && FolderDataSize(workFolder) == 0) platform::RemoveFolderTree(workFolder);
   updateList.Clear();
 }
 

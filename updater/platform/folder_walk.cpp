@@ -20,4 +20,16 @@ bool WalkFolder(const std::wstring& folder, const FolderWalk& walk) {
   return true;
 }
 
+void RemoveFolderTree(const std::wstring& folder) {
+  FolderWalk walk;
+  walk.leave = [](const std::wstring& path, const FolderEntry& entry, bool) {
+    if (entry.isDirectory)
+      RemoveFolder(path);
+    else
+      DeleteFile(path);
+  };
+  WalkFolder(folder, walk);
+  RemoveFolder(folder);
+}
+
 }  // namespace platform

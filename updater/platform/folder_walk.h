@@ -24,4 +24,7 @@ struct FolderWalk {
 // listed (nothing is visited then).
 bool WalkFolder(const std::wstring& folder, const FolderWalk& walk);
 
+// Removes `folder` and everything below it, as far as the system lets it.
+void RemoveFolderTree(const std::wstring& folder);
+
 }  // namespace platform

@@ -98,5 +98,17 @@ TEST(FolderWalk, AFolderThatCannotBeListedVisitsNothing) {
   }
 }
 
+TEST(FolderWalk, RemoveFolderTreeLeavesNothingOfTheTree) {
+  TempDir dir;
+  ASSERT_TRUE(CreateFolderChain(dir.WPath("t/a/b")));
+  WriteFile(dir.Path("t/top"), "12345");
+  WriteFile(dir.Path("t/a/b/文件"), "x");
+  WriteFile(dir.Path("t/.hidden"), "zz");
+  WriteFile(dir.Path("beside"), "kept");
+  RemoveFolderTree(dir.WPath("t"));
+  EXPECT_FALSE(PathExists(dir.WPath("t")));
+  EXPECT_TRUE(PathExists(dir.WPath("beside")));
+}
+
 }  // namespace
 }  // namespace platform
