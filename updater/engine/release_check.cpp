@@ -3,6 +3,7 @@
 
 #include "engine/update_engine.h"
 #include "log/log.h"
+#include "net/byte_count_observer.h"
 #include "net/http_download.h"
 #include "platform/file_system.h"
 #include "platform/path_parts.h"
@@ -39,6 +40,8 @@ bool CUpdateEngine::CheckReleaseSignature() {
   } else {
     const std::wstring path = workFolder + L"/" + signatureName;
     CHttpDownload download;
+    ByteCountObserver counter(bytesDownloaded, nullptr);
+    download.SetObserver(&counter);
     if (download.Download(downloadRoot + L"/" + signatureName, path) == DOWNLOAD_OK)
       text = platform::ReadSmallFile(path, kMaxReleaseSignatureSize);
     platform::DeleteFile(path);

@@ -1,6 +1,7 @@
 #include "engine/update_engine.h"
 
 #include "log/log.h"
+#include "net/byte_count_observer.h"
 #include "net/http_download.h"
 #include "platform/file_system.h"
 #include "platform/folder_walk.h"
@@ -48,6 +49,8 @@ std::int32_t CUpdateEngine::DownloadManifest() {
           manifestPath.c_str());
   CHttpDownload download;
   download.SetOptions(downloadOptions);
+  ByteCountObserver counter(bytesDownloaded, nullptr);
+  download.SetObserver(&counter);
   DownloadResult result = download.Download(address, manifestPath);
   if (result != DOWNLOAD_OK) {
     LMU_LOG(L"ini file downlod failed and errorID = %ld", static_cast<long>(result));

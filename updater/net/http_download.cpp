@@ -4,7 +4,7 @@
 
 DownloadResult CHttpDownload::Download(const std::wstring& url, const std::wstring& targetPath) {
   CDownloadBatch batch(options_);
-  const DownloadResult result = batch.Run({DownloadJob{url, targetPath, L"", nullptr}}, nullptr).front();
+  const DownloadResult result = batch.Run({DownloadJob{url, targetPath, L"", observer_}}, nullptr).front();
   failureCause_ = batch.FailureCause(0);
   return result;
 }

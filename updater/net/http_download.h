@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "net/download_observer.h"
 #include "net/download_options.h"
 #include "net/download_result.h"
 
@@ -19,10 +20,13 @@ class CHttpDownload {
   // leaves an existing file untouched.
   DownloadResult Download(const std::wstring& url, const std::wstring& targetPath);
   void SetOptions(const DownloadOptions& options) { options_ = options; }
+  // Sees the body's bytes as they arrive (null: nobody).
+  void SetObserver(DownloadObserver* observer) { observer_ = observer; }
   // Why the last Download failed, for the log; empty after a success.
   const std::wstring& FailureCause() const { return failureCause_; }
 
  private:
   DownloadOptions options_;
+  DownloadObserver* observer_ = nullptr;
   std::wstring failureCause_;
 };

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/update_engine.h"
+#include "log/log.h"
 #include "platform/path_separator.h"
 #include "platform/text_convert.h"
 #include "platform/thread.h"
@@ -53,6 +54,7 @@ void CUpdateRun::StartUpdate(MessageTarget* window) {
     installFolder_ += std::wstring(platform::kPathSeparatorText) + L"lumora";
   }
   target_ = Windowed() ? window : nullptr;
+  driverPhase_ = L"close the client";
   if (Windowed() && !CloseClient()) {
     // Installing under a running client would leave it on the old files.
     Finish(UPDATE_ERR_CLIENT_RUNNING);
@@ -65,6 +67,7 @@ void CUpdateRun::StartUpdate(MessageTarget* window) {
     worker_ = std::thread([this] { WorkerMain(); });
     workerStarted_ = true;
   } catch (const std::system_error&) {
+    LogCutOff(L"the worker thread could not be started");
     prompts_.tell(L"线程启动失败");
     return;
   }
@@ -74,7 +77,7 @@ void CUpdateRun::StartUpdate(MessageTarget* window) {
 bool CUpdateRun::CloseClient() {
   std::wstring list = Trimmed(FindClientProcesses());
   if (list.empty()) return true;
-  if (!prompts_.confirmClose(L"升级服务将关闭下列程序：\n\n  " + list)) std::_Exit(0);
+  if (!prompts_.confirmClose(L"升级服务将关闭下列程序：\n\n  " + list)) EndProcessNow(L"the user kept the client");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timing_.terminateLimitMs);
   while (!list.empty() && std::chrono::steady_clock::now() < deadline) {
     TerminateClientProcesses();
@@ -94,17 +97,50 @@ void CUpdateRun::WorkerMain() {
   int changedCount = 0;
   engine.ParseManifest(changedCount);
   progress_.Scale(changedCount);
-  UpdateStatus status = engine.RunTasks(target_, Windowed());
-  engineReleased_ = true;
-  Finish(status);
+  Finish(engine.RunTasks(target_, Windowed()));
 }
 
 void CUpdateRun::Finish(UpdateStatus status) {
+  RunSummary summary = Summary(true);
+  summary.status = status;
+  if (status == UPDATE_OK) summary.failedPhase.clear();
+  LMU_LOG(L"%s", SummaryText(summary).c_str());
+  // From here on the window may free the engine.
+  if (engine_) engineReleased_ = true;
   finalStatus_ = status;
   if (status == UPDATE_OK)
     SendUpdateMessage(target_, WM_UPDATE_SUCCEEDED, 0);
   else
     SendUpdateMessage(target_, WM_UPDATE_FAILED, status);
+}
+
+RunSummary CUpdateRun::Summary(bool workerDone) const {
+  RunSummary summary;
+  summary.wallMilliseconds = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began_).count());
+  summary.failedPhase = driverPhase_;
+  if (!engine_) return summary;
+  summary.failedPhase = RunPhaseName(engine_->phase);
+  summary.bytesDownloaded = engine_->bytesDownloaded;
+  summary.filesInstalled = engine_->filesInstalled;
+  if (workerDone && engine_->trust.publicKey) {
+    summary.releaseKey = true;
+    if (engine_->signedRelease) summary.serial = engine_->signedRelease->serial;
+  }
+  return summary;
+}
+
+void CUpdateRun::LogCutOff(const wchar_t* why) const {
+  RunSummary summary = Summary(false);
+  summary.cutOff = why;
+  summary.failedPhase.clear();
+  LMU_LOG(L"%s", SummaryText(summary).c_str());
+}
+
+void CUpdateRun::EndProcessNow(const wchar_t* why) {
+  LogCutOff(why);
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 void CUpdateRun::ReleaseEngine() {

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cwchar>
+#include <optional>
+#include <vector>
 
+#include "log_capture.h"
+#include "platform/text_convert.h"
 #include "update_run_fixture.h"
 
 namespace {
 
 using runtest::fs::exists;
+using runtest::WriteFile;
+namespace fs = runtest::fs;
 using testsupport::TempDir;
 
 class UpdateRunTest : public runtest::UpdateRunFixture {};
@@ -63,6 +70,91 @@ TEST_F(UpdateRunTest, ASilentRunInstallsNothingUnderAClientThatCannotBeEnded) {
   EXPECT_EQ(Installed("a.dll"), "<missing>");
   EXPECT_TRUE(exists(WorkFolder() / "lmUpdateEnd.txt"));
 }
+
+// The run's last log line: its ending, the phase it stopped in, what it moved.
+enum class Breakage { None, NoServer, PackageMissing, PackageNoArchive, FolderInTheWay, ClientRunning };
+
+struct SummaryCase {
+  const char* name;
+  const char* mode;
+  Breakage breakage;
+  const wchar_t* head;  // up to the wall time
+  unsigned long long installed;
+};
+
+class RunSummaryTest : public runtest::UpdateRunFixture, public ::testing::WithParamInterface<SummaryCase> {};
+
+TEST_P(RunSummaryTest, TheRunsLastLogLineSumsItUp) {
+  const SummaryCase& c = GetParam();
+  release_.AddFile("a.dll", "A");
+  release_.AddFile("b.dll", std::string(5000, 'B'));
+  release_.Publish();
+  const std::string www = dir_.Path("www") + "/";
+  std::string source;
+  switch (c.breakage) {
+    case Breakage::None:
+    case Breakage::ClientRunning: break;
+    case Breakage::NoServer: source = "http://127.0.0.1:1/up"; break;
+    case Breakage::PackageMissing: fs::remove(www + "b.dll.acm"); break;
+    case Breakage::PackageNoArchive: WriteFile(www + "b.dll.acm", "no archive"); break;
+    case Breakage::FolderInTheWay: fs::create_directories(setup_.Path("setup/lumora/b.dll/in")); break;
+  }
+  std::uint64_t served = 0;
+  for (const char* name : {"Update.ini", "a.dll.acm", "b.dll.acm"})
+    if (fs::exists(www + name)) served += fs::file_size(www + name);
+
+  TempDir clientDir;
+  const bool client = c.breakage == Breakage::ClientRunning;
+  const int pid = client ? testsupport::StartNamedProcess(clientDir.path(), "lumora(x32).exe") : 0;
+  std::vector<std::wstring> messages;
+  {
+    std::optional<testsupport::UnkillableProcess> unkillable;
+    if (client) unkillable.emplace(pid);
+    testsupport::LogCapture log;
+    std::unique_ptr<CUpdateRun> run = MakeRun(c.mode, source);
+    run->SetPrompts({[](const std::wstring&) { return true; }, [](const std::wstring&) {}});
+    run->StartUpdate(nullptr);
+    run->JoinWorker();
+    messages = log.Messages();
+  }
+  if (client) testsupport::StopProcess(pid);
+
+  ASSERT_FALSE(messages.empty());
+  const std::wstring& last = messages.back();
+  ASSERT_EQ(last.rfind(std::wstring(c.head) + L", wall time ", 0), 0u) << platform::WideToUtf8(last);
+  unsigned long long ms = 0, bytes = 0, installed = 0;
+  ASSERT_EQ(std::swscanf(last.c_str() + std::wcslen(c.head),
+                         L", wall time %llu ms, %llu bytes downloaded, %llu files installed", &ms, &bytes, &installed),
+            3)
+      << platform::WideToUtf8(last);
+  EXPECT_EQ(installed, c.installed);
+  EXPECT_LT(ms, 60000u);
+  EXPECT_EQ(last.find(L"release serial"), std::wstring::npos);  // no key here
+  // Every transfer's body counts: all that was served after a success, the
+  // manifest at least once it was fetched, never more than was served.
+  if (c.breakage == Breakage::None) EXPECT_EQ(bytes, served);
+  if (c.breakage == Breakage::NoServer) EXPECT_EQ(bytes, 0u);
+  if (source.empty()) EXPECT_GE(bytes, fs::file_size(www + "Update.ini"));
+  EXPECT_LE(bytes, served);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, RunSummaryTest,
+    ::testing::Values(
+        SummaryCase{"success", "false", Breakage::None, L"summary: status 0 UPDATE_OK, failed phase none", 2},
+        SummaryCase{"no_server", "false", Breakage::NoServer,
+                    L"summary: status 1 UPDATE_ERR_MANIFEST, failed phase manifest", 0},
+        SummaryCase{"package_missing", "false", Breakage::PackageMissing,
+                    L"summary: status 2 UPDATE_ERR_DOWNLOAD, failed phase download", 0},
+        SummaryCase{"package_no_archive", "false", Breakage::PackageNoArchive,
+                    L"summary: status 3 UPDATE_ERR_UNPACK, failed phase unpack", 0},
+        SummaryCase{"folder_in_the_way", "false", Breakage::FolderInTheWay,
+                    L"summary: status 4 UPDATE_ERR_COPY, failed phase copy", 1},
+        SummaryCase{"client_running_silent", "false", Breakage::ClientRunning,
+                    L"summary: status 1 UPDATE_ERR_MANIFEST, failed phase copy", 0},
+        SummaryCase{"client_not_ended_windowed", "true", Breakage::ClientRunning,
+                    L"summary: status 5 UPDATE_ERR_CLIENT_RUNNING, failed phase close the client", 0}),
+    [](const ::testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
 
 TEST(UpdateRunDeathTest, WithoutASetupPathTheInstallationIsLumoraAtTheRoot) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process reads the setup path anew
