@@ -73,6 +73,9 @@ TEST_F(UpdateRunTest, ASilentRunInstallsNothingUnderAClientThatCannotBeEnded) {
 
 // The run's last log line: its ending, the phase it stopped in, what it moved.
 enum class Breakage { None, NoServer, PackageMissing, PackageNoArchive, FolderInTheWay, ClientRunning };
+// Every transfer's body counts: all that was served, nothing, or the manifest
+// and what else arrived before the run stopped.
+enum class Fetched { All, Nothing, ManifestAtLeast };
 
 struct SummaryCase {
   const char* name;
@@ -80,6 +83,7 @@ struct SummaryCase {
   Breakage breakage;
   const wchar_t* head;  // up to the wall time
   unsigned long long installed;
+  Fetched fetched;
 };
 
 class RunSummaryTest : public runtest::UpdateRunFixture, public ::testing::WithParamInterface<SummaryCase> {};
@@ -130,30 +134,33 @@ TEST_P(RunSummaryTest, TheRunsLastLogLineSumsItUp) {
   EXPECT_EQ(installed, c.installed);
   EXPECT_LT(ms, 60000u);
   EXPECT_EQ(last.find(L"release serial"), std::wstring::npos);  // no key here
-  // Every transfer's body counts: all that was served after a success, the
-  // manifest at least once it was fetched, never more than was served.
-  if (c.breakage == Breakage::None) EXPECT_EQ(bytes, served);
-  if (c.breakage == Breakage::NoServer) EXPECT_EQ(bytes, 0u);
-  if (source.empty()) EXPECT_GE(bytes, fs::file_size(www + "Update.ini"));
+  switch (c.fetched) {
+    case Fetched::All: EXPECT_EQ(bytes, served); break;
+    case Fetched::Nothing: EXPECT_EQ(bytes, 0u); break;
+    case Fetched::ManifestAtLeast: EXPECT_GE(bytes, fs::file_size(www + "Update.ini")); break;
+  }
   EXPECT_LE(bytes, served);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, RunSummaryTest,
     ::testing::Values(
-        SummaryCase{"success", "false", Breakage::None, L"summary: status 0 UPDATE_OK, failed phase none", 2},
+        SummaryCase{"success", "false", Breakage::None, L"summary: status 0 UPDATE_OK, failed phase none", 2,
+                    Fetched::All},
         SummaryCase{"no_server", "false", Breakage::NoServer,
-                    L"summary: status 1 UPDATE_ERR_MANIFEST, failed phase manifest", 0},
+                    L"summary: status 1 UPDATE_ERR_MANIFEST, failed phase manifest", 0, Fetched::Nothing},
         SummaryCase{"package_missing", "false", Breakage::PackageMissing,
-                    L"summary: status 2 UPDATE_ERR_DOWNLOAD, failed phase download", 0},
+                    L"summary: status 2 UPDATE_ERR_DOWNLOAD, failed phase download", 0,
+                    Fetched::ManifestAtLeast},
         SummaryCase{"package_no_archive", "false", Breakage::PackageNoArchive,
-                    L"summary: status 3 UPDATE_ERR_UNPACK, failed phase unpack", 0},
+                    L"summary: status 3 UPDATE_ERR_UNPACK, failed phase unpack", 0, Fetched::All},
         SummaryCase{"folder_in_the_way", "false", Breakage::FolderInTheWay,
-                    L"summary: status 4 UPDATE_ERR_COPY, failed phase copy", 1},
+                    L"summary: status 4 UPDATE_ERR_COPY, failed phase copy", 1, Fetched::All},
         SummaryCase{"client_running_silent", "false", Breakage::ClientRunning,
-                    L"summary: status 1 UPDATE_ERR_MANIFEST, failed phase copy", 0},
+                    L"summary: status 1 UPDATE_ERR_MANIFEST, failed phase copy", 0, Fetched::All},
         SummaryCase{"client_not_ended_windowed", "true", Breakage::ClientRunning,
-                    L"summary: status 5 UPDATE_ERR_CLIENT_RUNNING, failed phase close the client", 0}),
+                    L"summary: status 5 UPDATE_ERR_CLIENT_RUNNING, failed phase close the client", 0,
+                    Fetched::Nothing}),
     [](const ::testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
 
 TEST(UpdateRunDeathTest, WithoutASetupPathTheInstallationIsLumoraAtTheRoot) {
