@@ -122,6 +122,11 @@ def log_messages(path):
     return messages
 
 
+def console_messages(output):
+    """The messages of the log lines in a run's output (LMUPDATE_LOG=console)."""
+    return [match.group(1) for match in map(LOG_LINE.fullmatch, output.splitlines()) if match]
+
+
 def summary_of(messages):
     """The fields of the summary line that must end `messages`: status, name,
     failed phase, wall time in ms, bytes downloaded, files installed, serial."""

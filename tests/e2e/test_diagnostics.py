@@ -4,6 +4,7 @@ ending with a summary of its run."""
 import os
 import shutil
 import unittest
+from urllib.parse import unquote
 
 from e2e_support import (FakeClient, Nginx, Sandbox, ScriptedServer, expected_installation, free_port, log_messages,
                          sample_release, summary_of, tree)
@@ -25,7 +26,7 @@ class RunLog(unittest.TestCase):
     def test_a_whole_run_logs_its_steps_and_ends_with_its_summary(self):
         with Nginx(self.release) as server:
             code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT)
-            fetched = [line.split()[1].rsplit("/", 1)[1] for line in server.access_log()]
+            fetched = [unquote(line.split()[1].rsplit("/", 1)[1]) for line in server.access_log()]
         self.assertEqual(code, 0, out)
         messages = self.log()
         self.assertTrue(messages[0].startswith('begin to download the ini file, url="' + server.base_url), messages[0])
@@ -69,8 +70,8 @@ class RunLog(unittest.TestCase):
                             f.write(data)
                 # Nothing kept from the case before.
                 shutil.rmtree(self.box.work, ignore_errors=True)
-                for name in os.listdir(self.box.system):
-                    os.remove(os.path.join(self.box.system, name))
+                for leftover in os.listdir(self.box.system):
+                    os.remove(os.path.join(self.box.system, leftover))
                 if breakage:
                     breakage()
                 with ScriptedServer(self.release) as server:
