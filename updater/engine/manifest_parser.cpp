@@ -8,6 +8,7 @@
 #include "engine/update_engine.h"
 #include "log/log.h"
 #include "log/wide_format.h"
+#include "net/url_parts.h"
 #include "platform/error_text.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -125,7 +126,7 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
     }
     if (NeedsUpdate(record.subFolder, record.fileName, record.crcText, record.inSystemFolder)) {
       LMU_LOG(L"the file(%s) need to update, url = \"%s\"", record.fileName.c_str(),
-              record.url.c_str());
+              AddressForLog(record.url).c_str());
       updateList.Append(std::move(record));
       ++changedCount;
     }

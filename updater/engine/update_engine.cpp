@@ -3,6 +3,7 @@
 #include "log/log.h"
 #include "net/byte_count_observer.h"
 #include "net/http_download.h"
+#include "net/url_parts.h"
 #include "platform/file_system.h"
 #include "platform/folder_walk.h"
 
@@ -45,7 +46,7 @@ std::int32_t CUpdateEngine::DownloadManifest() {
   }
   manifestPath = workFolder + L"/Update.ini";
   std::wstring address = downloadRoot + L"/Update.ini";
-  LMU_LOG(L"begin to download the ini file, url=\"%s, filePath = \"%s\"", address.c_str(),
+  LMU_LOG(L"begin to download the ini file, url=\"%s, filePath = \"%s\"", AddressForLog(address).c_str(),
           manifestPath.c_str());
   CHttpDownload download;
   download.SetOptions(downloadOptions);
