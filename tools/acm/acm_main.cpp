@@ -19,10 +19,14 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 const char kUsage[] =
-    "usage: acm pack PACKAGE FILE      make PACKAGE holding FILE\n"
-    "       acm unpack PACKAGE TARGET  write the package's entry to TARGET and check it\n"
-    "       acm list ARCHIVE           list every entry of a ZIP archive\n"
-    "       acm --help                 show this text\n"
+    "Usage: acm pack PACKAGE FILE\n"
+    "  or:  acm unpack PACKAGE TARGET\n"
+    "  or:  acm list ARCHIVE\n"
+    "  pack      make PACKAGE holding FILE\n"
+    "  unpack    write the package's entry to TARGET once it is checked against the\n"
+    "            entry's size and CRC-32 (a failure leaves TARGET as it was)\n"
+    "  list      list every entry of a ZIP archive\n"
+    "  --help    show this text\n"
     "exit status: 0 success, 1 failure, 2 usage error\n";
 
 int Fail(const char* command, const std::string& why) {

@@ -231,7 +231,7 @@ TEST_F(AcmTest, ExitCodesAndDamagedData) {
   EXPECT_EQ(RunProgram({Acm(), "frobnicate", "a", "b"}).exitCode, 2);
   testsupport::ProgramResult help = RunProgram({Acm(), "--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.output.find("usage"), std::string::npos);
+  EXPECT_NE(help.output.find("Usage: acm pack PACKAGE FILE"), std::string::npos);
   testsupport::ProgramResult missing = RunProgram({Acm(), "unpack", dir_.Path("none.acm"), dir_.Path("t")});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.error.find("NoFile"), std::string::npos) << missing.error;
