@@ -19,6 +19,7 @@ class ByteCountObserver : public DownloadObserver {
     total_ += size;
     if (next_) next_->OnData(data, size);
   }
+  bool Accepts() override { return !next_ || next_->Accepts(); }
 
  private:
   std::atomic<std::uint64_t>& total_;
