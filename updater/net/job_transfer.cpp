@@ -58,7 +58,7 @@ JobTransfer::~JobTransfer() { Flush(); }
 std::vector<std::string> JobTransfer::StartAttempt() {
   ++attempts_;
   status_ = 0;
-  secureSeen_ = began_ = fileError_ = mismatch_ = false;
+  secureSeen_ = began_ = fileError_ = mismatch_ = tooLong_ = false;
   fileCause_.clear();
   location_.clear();
   etag_.clear();
@@ -69,7 +69,8 @@ std::vector<std::string> JobTransfer::StartAttempt() {
   offset_ = 0;
   if (!version_.empty()) {
     std::int64_t kept = static_cast<std::int64_t>(platform::FileSize(job_.targetPath).value_or(0));
-    if (kept > 0) {
+    // A part that fills the limit leaves nothing to continue: it starts again.
+    if (kept > 0 && !Exceeds(kept + 1)) {
       // The server sends the rest only while the file is still the version we hold.
       offset_ = kept;
       headers.push_back("Range: bytes=" + std::to_string(kept) + "-");
@@ -114,12 +115,20 @@ void JobTransfer::OnHeaderLine(std::string_view line) {
 bool JobTransfer::OnHeadEnd() {
   if (status_ < 200) return true;    // an interim answer
   if (status_ >= 400) return false;  // an error page is not the file
+  if (!Redirects() && contentLength_ >= 0 && Exceeds(BodyStart() + contentLength_)) {
+    tooLong_ = true;  // refused before a byte is written
+    return false;
+  }
   // A redirect that is followed creates nothing; one that is not creates
   // the file with its first byte or at the end.
   return Redirects() || Begin();
 }
 
 bool JobTransfer::OnBody(const char* data, std::size_t size) {
+  if (Exceeds(BodyStart() + bodyBytes_ + static_cast<std::int64_t>(size))) {
+    tooLong_ = true;
+    return false;
+  }
   if (!began_ && !Begin()) return false;
   bodyBytes_ += static_cast<std::int64_t>(size);
   if (job_.observer) job_.observer->OnData(data, size);
@@ -176,7 +185,12 @@ bool JobTransfer::Flush() {
   return !fileError_;
 }
 
+bool JobTransfer::Exceeds(std::int64_t bytes) const {
+  return job_.maxBytes && static_cast<std::uint64_t>(bytes) > *job_.maxBytes;
+}
+
 bool JobTransfer::Retryable(Ending ending) const {
+  if (tooLong_) return false;
   if (mismatch_) return true;
   if (status_ >= 400) {
     // A range past the end: the file is not what we think it is; start again.
@@ -190,6 +204,7 @@ std::wstring JobTransfer::NetworkCause(const std::wstring& carrierCause) const {
   // An error answer is ended from our side: the client's text would speak of that.
   if (status_ >= 400) return L"the server answered " + std::to_wstring(status_);
   if (mismatch_) return L"the partial answer does not continue the file";
+  if (tooLong_) return L"longer than the " + std::to_wstring(*job_.maxBytes) + L" bytes allowed";
   if (!carrierCause.empty()) return carrierCause;
   return began_ && contentLength_ >= 0 && bodyBytes_ < contentLength_ ? L"the connection ended before the whole body"
                                                                        : L"the transfer failed";

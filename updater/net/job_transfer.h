@@ -66,6 +66,10 @@ class JobTransfer {
   bool Store(const char* data, std::size_t size);
   bool Flush();
   bool Retryable(Ending ending) const;
+  // A target of `bytes` would be longer than the job allows.
+  bool Exceeds(std::int64_t bytes) const;
+  // Where the body of the current response starts in the target.
+  std::int64_t BodyStart() const { return status_ == 206 ? offset_ : 0; }
   std::wstring NetworkCause(const std::wstring& carrierCause) const;
 
   const DownloadJob& job_;
@@ -86,6 +90,7 @@ class JobTransfer {
   bool began_ = false;
   bool fileError_ = false;
   bool mismatch_ = false;  // a partial answer that does not continue the file
+  bool tooLong_ = false;   // cut at the job's byte limit
 
   platform::File file_;
   std::wstring fileCause_;  // why the target could not be opened or written
