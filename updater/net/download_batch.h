@@ -25,7 +25,7 @@ struct DownloadJob {
   DownloadObserver* observer = nullptr;
   // The most bytes the target may hold; a longer answer is cut and the
   // transfer fails (not retried). None: no bound.
-  std::optional<std::uint64_t> maxBytes;
+  std::optional<std::uint64_t> maxBytes = std::nullopt;
 };
 
 class CDownloadBatch {
