@@ -165,10 +165,11 @@ TEST_F(ReleaseSigningTest, OnlyChangedNeedsASerialAboveThePreviousRelease) {
         Publish({"--sign", dir_.Path("release.key"), "--only-changed", row.previous, "--serial", row.serial}, "new");
     EXPECT_EQ(result.exitCode, row.accepted ? kPublishOk : kPublishRefused);
     EXPECT_EQ(fs::exists(dir_.Path("new")), row.accepted);
-    if (!row.accepted)
+    if (!row.accepted) {
       EXPECT_EQ(result.problems,
                 std::vector<std::string>{"--serial " + std::string(row.serial) +
                                          ": not above the previous release's serial 50"});
+    }
   }
 }
 
@@ -244,6 +245,20 @@ TEST_F(ReleaseSigningTest, VerifyNamesEachProblem) {
          Resign(list);
        },
        {"readme.txt.acm: holds 2 entries, not one"}},
+      {"another content with the same CRC-32, signed", [&] {
+         std::string forged = "read me\n";
+         const unsigned char pattern[] = {0x41, 0x06, 0x71, 0xDB, 0x01};
+         for (std::size_t i = 0; i < sizeof pattern; ++i) forged[2 + i] = static_cast<char>(forged[2 + i] ^ pattern[i]);
+         fs::create_directories(dir_.Path("forged"));
+         WriteFile(dir_.Path("forged/readme.txt"), forged);
+         std::wstring target = dir_.WPath("out/readme.txt.acm");
+         fs::remove(dir_.Path("out/readme.txt.acm"));
+         zip::Handle archive = zip::Create(target.data(), 0, ZipSourceKind::FileName);
+         zip::AddEntry(archive, L"readme.txt", dir_.WPath("forged/readme.txt").c_str(), 0, ZipSourceKind::FileName);
+         zip::Close(archive);
+         Resign(list);
+       },
+       {"readme.txt.acm: its content's size or SHA-256 is not the one Update.sig gives"}},
       {"expired", [&] {
          ReleaseList old = list;
          old.expires = 86400 * 365;

@@ -7,6 +7,7 @@
 #include "engine/programs_installed_aside.h"
 #include "engine/update_engine.h"
 #include "log/log.h"
+#include "log/outside_text.h"
 #include "log/wide_format.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
@@ -116,7 +117,7 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
     }
 
     if (refusal) {
-      LMU_LOG(L"the task(%s) is refused: %s", target.c_str(), refusal);
+      LMU_LOG(L"the task(%s) is refused: %s", OutsideText(target).c_str(), refusal);
       continue;
     }
     if (NeedsUpdate(record.subFolder, record.fileName, record.crcText, record.inSystemFolder)) {

@@ -22,6 +22,7 @@ std::int64_t UnixTimeNow() {
 bool CUpdateEngine::RefuseRelease(const std::wstring& why) {
   LMU_LOG(L"the release is refused: %s", why.c_str());
   releaseRefused = true;
+  signedRelease.reset();
   return false;
 }
 

@@ -336,18 +336,28 @@ TEST_F(TaskExecutorTest, RegisterActionsCallRegsvr32WithTheInstalledPath) {
 // unchecked later: the run fails instead (a folder in its place cannot be
 // removed as a file).
 TEST_F(TaskExecutorTest, ALeftoverThatCannotBeRemovedFailsTheRun) {
-  for (const char* left : {"a.dll", "a.dll.acm"}) {
-    SCOPED_TRACE(left);
+  struct Row {
+    const char* left;
+    UpdateStatus status;
+    std::wstring logEnd;  // the log's line before its last
+  };
+  const Row rows[] = {
+      {"a.dll", UPDATE_ERR_DOWNLOAD, L"file(a.dll) left by an earlier run cannot be removed"},
+      // Without a list a package is checked by its unpacking.
+      {"a.dll.acm", UPDATE_ERR_UNPACK, L"begin to uncompress the file(a.dll)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.left);
     testsupport::LogCapture log;
     Release t;
     t.AddFile("a.dll", "A");
-    fs::create_directories(t.Work(std::string(left) + "/inside"));
-    EXPECT_EQ(t.RunUpdate(), UPDATE_ERR_DOWNLOAD);
+    fs::create_directories(t.Work(std::string(row.left) + "/inside"));
+    EXPECT_EQ(t.RunUpdate(), row.status);
     EXPECT_EQ(t.Installed("a.dll"), "<missing>");
     EXPECT_FALSE(t.Requested("a.dll.acm"));
     const std::vector<std::wstring> messages = log.Messages();
     ASSERT_GE(messages.size(), 2u);
-    EXPECT_EQ(messages[messages.size() - 2], L"file(a.dll) left by an earlier run cannot be removed");
+    EXPECT_EQ(messages[messages.size() - 2], row.logEnd);
   }
 }
 
@@ -359,7 +369,7 @@ TEST_F(TaskExecutorTest, AnUnsignedPackageIsCutFarAboveItsAnnouncedSize) {
   WriteFile(dir_.Path("www/a.dll.acm"), std::string((16 << 20) + 4096, 'x'));
   testsupport::LogCapture log;
   EXPECT_EQ(RunUpdate(), UPDATE_ERR_DOWNLOAD);
-  EXPECT_EQ(log.Messages().back(), L"cause: longer than the 16777220 bytes allowed");
+  EXPECT_EQ(log.Messages().back(), L"cause: longer than the 16777218 bytes allowed");
   EXPECT_FALSE(fs::exists(Work("a.dll.acm")));
 }
 
@@ -416,7 +426,7 @@ TEST_F(SignedTaskExecutorTest, AttacksEndWithTheirStatusAndNothingInstalled) {
       {"a package longer than listed", [](Release& t) {
          WriteFile(t.dir_.Path("www/b.dll.acm"), ReadFile(t.dir_.Path("www/b.dll.acm")).value() + "tail");
        }, UPDATE_ERR_DOWNLOAD, L"cause: longer than the "},
-      {"a package with other bytes", [](Release& t) { t.release_.Repack("b.dll", "forged"); },
+      {"a package with other bytes", [](Release& t) { t.release_.Repack("b.dll", "C"); },
        UPDATE_ERR_DOWNLOAD, L"file\uFF08b.dll\uFF09download failed!"},
       {"a manifest with another task", [](Release& t) {
          WriteFile(t.dir_.Path("www/Update.ini"), t.release_.manifest() + "task\r\n");

@@ -130,8 +130,9 @@ TEST_F(UpdateEngineTest, LocalFormChecksTheSignedListBesideIt) {
     EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                             [](const std::wstring& m) { return m.starts_with(L"the release is refused: "); }),
               1);
-    if (!row.trust.problem.empty())
+    if (!row.trust.problem.empty()) {
       EXPECT_EQ(messages[0], L"the release is refused: " + row.trust.problem);
+    }
   }
 }
 
