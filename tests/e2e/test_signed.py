@@ -154,6 +154,14 @@ class SignedRelease(unittest.TestCase):
             os.remove(package)
             subprocess.run([ACM, "pack", package, other], check=True, timeout=60, stdout=subprocess.DEVNULL)
 
+        def one_package_byte_changed():
+            path = os.path.join(self.signed, "big.bin.acm")
+            with open(path, "r+b") as f:
+                f.seek(1000)
+                byte = f.read(1)
+                f.seek(1000)
+                f.write(bytes([byte[0] ^ 1]))
+
         def truncate():
             path = os.path.join(self.signed, "Update.sig")
             with open(path, "rb") as f:
@@ -204,6 +212,7 @@ class SignedRelease(unittest.TestCase):
         rows = [
             ("one changed byte in Update.ini", flip_a_byte, 1, manifest_only, False),
             ("a package with the same CRC-32 content", same_crc_package, 2, None, False),
+            ("a package with one byte changed", one_package_byte_changed, 2, None, False),
             ("Update.sig missing", lambda: os.remove(os.path.join(self.signed, "Update.sig")), 1, ["Update.sig"],
              False),
             ("Update.sig truncated", truncate, 1, ["Update.sig"], False),
@@ -236,10 +245,10 @@ class SignedRelease(unittest.TestCase):
                         code, out = self.run_update(server)
                     self.assert_refused(status, code, out, before, fetched, server)
                 self.assertEqual(self.config_value("update_serial"), kept_serial)
-                if what == "a package with the same CRC-32 content":
-                    self.assertIn("file(readme.txt) is not the package the signed release lists; removed", out)
-                    self.assertFalse([f for f in self.box.work_files() if f.startswith("readme.txt")])
-                if what.endswith("without end"):
+                if what == "a package with one byte changed":
+                    self.assertIn("file(big.bin) is not the package the signed release lists; removed", out)
+                    self.assertFalse([f for f in self.box.work_files() if f.startswith("big.bin")])
+                if what.endswith("without end") or what == "a package with the same CRC-32 content":
                     self.assertIn("bytes allowed", out)
                 shutil.rmtree(self.box.work, ignore_errors=True)
 
@@ -259,7 +268,7 @@ class SignedRelease(unittest.TestCase):
         before = (tree(self.box.install), tree(self.box.system))
         with Nginx(older) as server:
             code, out = self.run_update(server)
-            self.assert_refused(1, code, out, before, ["Update.ini", "Update.sig"], server)
+            self.assert_refused(1, code, out, before, ["Update.sig"], server)
         self.assertIn("its serial 150 is older than the last one accepted, 200", out)
         self.assertEqual(self.config_value("update_serial"), "200")
 

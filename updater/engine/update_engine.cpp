@@ -57,7 +57,8 @@ std::int32_t CUpdateEngine::DownloadManifest() {
     LMU_LOG(L"ini file downlod failed and errorID = %ld", static_cast<long>(result));
     LMU_LOG(L"cause: %s", download.FailureCause().c_str());
     platform::DeleteFile(manifestPath);
-    return 0;
+    // A signed release's manifest that cannot be had as listed is not tried again.
+    return listed ? RefuseRelease(L"Update.ini is not the one Update.sig lists") : 0;
   }
   LMU_LOG(L"the ini file download success");
   if ((!trust.publicKey && !ReadReleaseList()) || !LoadManifest()) {
