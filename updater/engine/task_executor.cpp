@@ -318,7 +318,7 @@ bool CUpdateEngine::CopyFiles(MessageTarget* window) {
   }
   // The renames reach the disk before the run reports its end and the end
   // marker goes; files put in place before a failure stay put too.
-  for (const std::wstring& folder : folders) platform::SyncFolder(folder);
+  platform::SyncFolders(std::vector<std::wstring>(folders.begin(), folders.end()));
   return copied;
 }
 

@@ -9,16 +9,16 @@
 namespace platform {
 
 namespace {
+
 // Flushes in flight at once: enough for the disk to take them as one batch.
 constexpr std::size_t kFlushers = 16;
-}  // namespace
 
-bool SyncFiles(const std::vector<std::wstring>& paths) {
+bool FlushAll(const std::vector<std::wstring>& paths, bool (*flush)(const std::wstring&)) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> ok{true};
   const auto work = [&] {
     for (std::size_t i; (i = next++) < paths.size();)
-      if (!SyncFile(paths[i])) ok = false;
+      if (!flush(paths[i])) ok = false;
   };
   std::vector<std::thread> flushers;
   const std::size_t count = std::min(kFlushers, paths.size());
@@ -27,5 +27,11 @@ bool SyncFiles(const std::vector<std::wstring>& paths) {
   for (std::thread& flusher : flushers) flusher.join();
   return ok;
 }
+
+}  // namespace
+
+bool SyncFiles(const std::vector<std::wstring>& paths) { return FlushAll(paths, SyncFile); }
+
+bool SyncFolders(const std::vector<std::wstring>& paths) { return FlushAll(paths, SyncFolder); }
 
 }  // namespace platform

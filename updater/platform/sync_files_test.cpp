@@ -18,6 +18,9 @@ TEST(SyncFilesTest, FlushesEveryFileAndFailsWhenOneCannotBe) {
   paths.insert(paths.begin() + 17, dir.WPath("missing"));
   EXPECT_FALSE(platform::SyncFiles(paths));
   EXPECT_FALSE(platform::SyncFiles({dir.WPath("missing")}));
+
+  EXPECT_TRUE(platform::SyncFolders({dir.wpath(), dir.wpath()}));
+  EXPECT_FALSE(platform::SyncFolders({dir.wpath(), dir.WPath("missing")}));
 }
 
 }  // namespace
