@@ -271,7 +271,7 @@ class SignedRelease(unittest.TestCase):
             f.write(old_sig)
         with Nginx(renewed) as server:
             code, out = self.run_update(server, week_later)
-            self.assert_refused(1, code, out, before, ["Update.ini", "Update.sig"], server)
+            self.assert_refused(1, code, out, before, ["Update.sig"], server)
         self.assertIn("the release expired", out)
         with open(sig, "wb") as f:
             f.write(new_sig)
