@@ -1,6 +1,5 @@
 #include "publisher.h"
 
-#include <chrono>
 #include <map>
 
 #include "build_folder_walk.h"
@@ -12,6 +11,7 @@
 #include "release_checks.h"
 #include "release_signing.h"
 #include "secret_key_file.h"
+#include "unix_time.h"
 
 namespace {
 
@@ -23,10 +23,6 @@ PublishResult Refuse(std::vector<std::string> problems) {
 }
 
 std::string Utf8(const std::wstring& text) { return platform::WideToUtf8(text); }
-
-std::int64_t UnixTimeNow() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,16 +21,13 @@
 #include "test_http_server.h"
 #include "secret_key_file.h"
 #include "test_support.h"
+#include "unix_time.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
-
-std::int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 class ReleaseSigningTest : public ::testing::Test {
  protected:
@@ -75,7 +71,7 @@ class ReleaseSigningTest : public ::testing::Test {
   }
 
   std::vector<std::string> Verify(const std::string& out = "out") {
-    return VerifyReleaseFolder(dir_.WPath(out), key_.publicKey, Now());
+    return VerifyReleaseFolder(dir_.WPath(out), key_.publicKey, UnixTimeNow());
   }
 
   testsupport::TempDir dir_;
@@ -83,12 +79,12 @@ class ReleaseSigningTest : public ::testing::Test {
 };
 
 TEST_F(ReleaseSigningTest, SignedReleaseListsUpdateIniAndEveryPackage) {
-  const std::int64_t before = Now();
+  const std::int64_t before = UnixTimeNow();
   ASSERT_EQ(Publish({"--sign", dir_.Path("release.key"), "--serial", "42", "--expires", "2"}).exitCode, kPublishOk);
   const ReleaseList list = List();
   EXPECT_EQ(list.serial, 42u);
   EXPECT_GE(list.expires, before + 2 * 86400);
-  EXPECT_LE(list.expires, Now() + 2 * 86400);
+  EXPECT_LE(list.expires, UnixTimeNow() + 2 * 86400);
   std::vector<std::string> names;
   for (const SignedFile& file : list.files) {
     names.push_back(file.name);
@@ -111,11 +107,11 @@ TEST_F(ReleaseSigningTest, SignedReleaseListsUpdateIniAndEveryPackage) {
 }
 
 TEST_F(ReleaseSigningTest, SerialDefaultsToTheTimeAndExpiryToThirtyDays) {
-  const std::int64_t before = Now();
+  const std::int64_t before = UnixTimeNow();
   ASSERT_EQ(Publish({"--sign", dir_.Path("release.key")}).exitCode, kPublishOk);
   const ReleaseList list = List();
   EXPECT_GE(list.serial, static_cast<std::uint64_t>(before));
-  EXPECT_LE(list.serial, static_cast<std::uint64_t>(Now()));
+  EXPECT_LE(list.serial, static_cast<std::uint64_t>(UnixTimeNow()));
   EXPECT_EQ(list.expires, static_cast<std::int64_t>(list.serial) + 30 * 86400);
 }
 
@@ -288,7 +284,8 @@ TEST_F(ReleaseSigningTest, VerifyNamesEachProblem) {
 std::map<std::string, std::string> ReleaseFiles(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().filename() != "Update.sig") files[entry.path().filename().string()] = *ReadFile(entry.path().string());
+    if (entry.path().filename() != "Update.sig")
+      files[entry.path().filename().string()] = *ReadFile(entry.path().string());
   return files;
 }
 
@@ -307,7 +304,7 @@ TEST_F(ReleaseSigningTest, ResignRenewsTheListUnderAHigherSerial) {
   ASSERT_EQ(Publish({"--sign", dir_.Path("release.key"), "--serial", "42", "--expires", "1"}).exitCode, kPublishOk);
   const ReleaseList first = List();
   const auto files = ReleaseFiles(dir_.Path("out"));
-  const std::int64_t now = Now();
+  const std::int64_t now = UnixTimeNow();
   const std::uint64_t future = static_cast<std::uint64_t>(now) + 1000;
   struct Row {
     const char* what;
@@ -376,7 +373,8 @@ TEST_F(ReleaseSigningTest, ResignRefusesWhatItCannotVouchFor) {
     fs::copy(dir_.Path("pristine"), dir_.Path("out"));
     row.change();
     const std::optional<std::string> before = ReadFile(dir_.Path("out/Update.sig"));
-    const auto problems = ResignRelease(ResignOptions(dir_.Path("out"), dir_.Path(row.keyFile), row.serial), Now());
+    const PublishOptions options = ResignOptions(dir_.Path("out"), dir_.Path(row.keyFile), row.serial);
+    const auto problems = ResignRelease(options, UnixTimeNow());
     EXPECT_EQ(problems, std::vector<std::string>{row.problem});
     EXPECT_EQ(ReadFile(dir_.Path("out/Update.sig")), before);
     EXPECT_EQ(fs::exists(dir_.Path("out/Update.sig.part")), false);
@@ -387,7 +385,7 @@ TEST_F(ReleaseSigningTest, ResignRefusesWhatItCannotVouchFor) {
 TEST_F(ReleaseSigningTest, VerifyWarnsOfAnExpiryWithinAWeek) {
   ASSERT_EQ(Publish({"--sign", dir_.Path("release.key")}).exitCode, kPublishOk);
   const ReleaseList list = List();
-  const std::int64_t now = Now();
+  const std::int64_t now = UnixTimeNow();
   struct Row {
     std::int64_t expiresIn;
     bool warned;
@@ -448,7 +446,8 @@ TEST_F(ReleaseSigningTest, ProgramResignsAndWarnsBeforeTheExpiry) {
   EXPECT_EQ(std::count(due.error.begin(), due.error.end(), '\n'), 1) << due.error;
   EXPECT_EQ(due.error.rfind("lmpublish: warning: Update.sig: the release expires at ", 0), 0u) << due.error;
 
-  const auto renewed = testsupport::RunProgram({program, "resign", dir_.Path("out"), "--sign", dir_.Path("release.key")});
+  const std::string keyFile = dir_.Path("release.key");
+  const auto renewed = testsupport::RunProgram({program, "resign", dir_.Path("out"), "--sign", keyFile});
   EXPECT_EQ(renewed.exitCode, 0) << renewed.error;
   EXPECT_EQ(renewed.error, "");
   EXPECT_GT(List().serial, 42u);
@@ -459,7 +458,7 @@ TEST_F(ReleaseSigningTest, ProgramResignsAndWarnsBeforeTheExpiry) {
   const auto usage = testsupport::RunProgram({program, "resign", dir_.Path("out")});
   EXPECT_EQ(usage.exitCode, 2);
   const auto refused =
-      testsupport::RunProgram({program, "resign", dir_.Path("out"), "--sign", dir_.Path("release.key"), "--serial", "1"});
+      testsupport::RunProgram({program, "resign", dir_.Path("out"), "--sign", keyFile, "--serial", "1"});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_NE(refused.error.find("not above the release's serial"), std::string::npos) << refused.error;
 }
