@@ -20,6 +20,10 @@ std::string PublishUsage() {
     "  --only-changed PREVIOUS_UPDATE_INI\n"
     "                            make packages only for files whose crc differs from the\n"
     "                            previous manifest; Update.ini still lists every file\n"
+    "  --delta-from OLD_BUILD    also write a delta NAME.OLDCRC.delta for each file that\n"
+    "                            differs from its copy in the earlier build folder\n"
+    "                            OLD_BUILD (when under half its package), listed in\n"
+    "                            OUT_FOLDER/Update.delta; repeatable\n"
     "  --sign SECRET_KEY_FILE    also write OUT_FOLDER/Update.sig, the signed list of\n"
     "                            Update.ini and every package (with --only-changed the\n"
     "                            previous folder's Update.sig gives the unchanged ones)\n"
@@ -102,7 +106,7 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
     }
     const bool takesValue = arg == "--run" || arg == "--register" || arg == "--system32" ||
                             arg == "--exclude" || arg == "--only-changed" || arg == "--sign" ||
-                            arg == "--serial" || arg == "--expires";
+                            arg == "--serial" || arg == "--expires" || arg == "--delta-from";
     if (!takesValue) {
       parsed.error = "unknown option " + arg;
       return parsed;
@@ -124,6 +128,8 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
       o.system32.push_back(platform::Utf8ToWide(value));
     } else if (arg == "--exclude") {
       o.excludes.push_back(platform::Utf8ToWide(value));
+    } else if (arg == "--delta-from") {
+      o.deltaFrom.push_back(platform::Utf8ToWide(value));
     } else if (arg == "--sign") {
       problem = o.secretKeyFile ? "given twice" : "";
       o.secretKeyFile = platform::Utf8ToWide(value);

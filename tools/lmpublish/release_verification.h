@@ -10,6 +10,8 @@
 // Checks the signature and expiry of `folder`/Update.sig, Update.ini against
 // it, and for every task of Update.ini its package: listed, present with the
 // listed size and SHA-256, one entry whose CRC-32 is the manifest's.
+// With Update.delta: it and every delta it lists signed, each delta made for
+// the file the manifest lists.
 // `now` is Unix time. One line per problem; none when the release is sound.
 std::vector<std::string> VerifyReleaseFolder(const std::wstring& folder, const crypto::Ed25519PublicKey& key,
                                              std::int64_t now);
