@@ -98,7 +98,9 @@ class WindowsUpdate(WindowsPrefix):
             self.assertEqual(folder.lower(), windows_path(self.install).lower())
             self.assertEqual(args, ["--server", server.base_url.rsplit("/", 1)[0] + "/x"])  # IP replaced
             fetched = sorted(unquote(line.split()[1].rsplit("/", 1)[1]) for line in server.access_log())
-        self.assertEqual(fetched, ["Update.ini", "big.bin.acm", "readme.txt.acm", "setup.exe.acm", "皮肤.dat.acm"])
+        # Update.delta: asked for since files are installed; the release has no deltas.
+        self.assertEqual(fetched, ["Update.delta", "Update.ini", "big.bin.acm", "readme.txt.acm", "setup.exe.acm",
+                                   "皮肤.dat.acm"])
 
     def test_failures_end_with_their_exit_code(self):
         def no_manifest():

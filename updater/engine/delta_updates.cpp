@@ -56,7 +56,14 @@ std::optional<std::vector<delta::DeltaEntry>> CUpdateEngine::FetchDeltaList() {
 std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
     const std::vector<const UpdateFileInfo*>& pending) {
   std::set<const UpdateFileInfo*> made;
-  if (pending.empty() || localManifest) return made;
+  if (localManifest) return made;
+  // Only a file already installed can have a delta: a first installation asks for no list.
+  std::vector<std::pair<const UpdateFileInfo*, std::wstring>> installed;
+  for (const UpdateFileInfo* r : pending) {
+    std::wstring path = installFolder + L"/" + r->subFolder + r->fileName;
+    if (!r->inSystemFolder && platform::PathExists(path)) installed.emplace_back(r, std::move(path));
+  }
+  if (installed.empty()) return made;
   const std::optional<std::vector<delta::DeltaEntry>> entries = FetchDeltaList();
   if (!entries || entries->empty()) return made;
 
@@ -69,11 +76,8 @@ std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
   std::vector<DownloadJob> jobs;
   std::deque<PackageCheck> checks;
   std::vector<PackageCheck*> checkOfJob;
-  for (const UpdateFileInfo* r : pending) {
-    if (r->inSystemFolder) continue;
-    const std::wstring installed = installFolder + L"/" + r->subFolder + r->fileName;
-    if (!platform::PathExists(installed)) continue;
-    const delta::DeltaEntry* entry = DeltaFor(*entries, *r, checksum.FileCrc(installed));
+  for (const auto& [r, path] : installed) {
+    const delta::DeltaEntry* entry = DeltaFor(*entries, *r, checksum.FileCrc(path));
     if (!entry) continue;
     const SignedFile* expected = signedRelease ? signedRelease->Find(platform::WideToUtf8(entry->name)) : nullptr;
     if (signedRelease && !expected) continue;
@@ -81,7 +85,7 @@ std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
     jobs.push_back({downloadRoot + L"/" + entry->name, target, target + L".tag", nullptr});
     checkOfJob.push_back(expected ? &checks.emplace_back(*expected, target) : nullptr);
     jobs.back().observer = checkOfJob.back();
-    candidates.push_back({r, installed, entry->name});
+    candidates.push_back({r, path, entry->name});
   }
   if (jobs.empty()) return made;
 
