@@ -88,6 +88,7 @@ TEST_F(DeltaUpdateTest, TheInstalledSourceIsUpdatedThroughItsDelta) {
   EXPECT_EQ(RunUpdate(), UPDATE_OK);
   EXPECT_TRUE(ReadFile(dir_.Path("install/bin/lib.dll")) == NewLibrary());
   EXPECT_EQ(ReadFile(dir_.Path("install/readme.txt")), "new readme");
+  EXPECT_TRUE(Requested("Update.delta"));
   EXPECT_TRUE(Requested(deltaName_));
   EXPECT_FALSE(Requested("lib.dll.acm"));
   EXPECT_TRUE(Requested("readme.txt.acm"));
@@ -100,6 +101,14 @@ TEST_F(DeltaUpdateTest, TheInstalledSourceIsUpdatedThroughItsDelta) {
     EXPECT_NE(std::find(messages.begin(), messages.end(), std::wstring(line)), messages.end()) << line;
   for (const auto& entry : fs::recursive_directory_iterator(dir_.Path("base/lumora")))
     EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+}
+
+TEST_F(DeltaUpdateTest, AFirstInstallationAsksForNoList) {
+  fs::remove_all(dir_.Path("install"));
+  EXPECT_EQ(RunUpdate(), UPDATE_OK);
+  EXPECT_TRUE(ReadFile(dir_.Path("install/bin/lib.dll")) == NewLibrary());
+  EXPECT_FALSE(Requested("Update.delta"));
+  EXPECT_TRUE(Requested("lib.dll.acm"));
 }
 
 TEST_F(DeltaUpdateTest, AnyFailureFallsBackToThePackageInTheSameRun) {
