@@ -44,9 +44,11 @@ test-plain: build
 test-san: build-san
 	$(SAN_ENV) ctest --test-dir build-san --output-on-failure -j $(JOBS) -LE nosan
 
-# build/lmupdate_VERSION_ARCH.deb and build-win64/LMUpdate-VERSION-win64.zip.
-dist: build windows
+# build/lmupdate_VERSION_ARCH.deb (checked by lintian) and build-win64/LMUpdate-VERSION-win64.zip.
+dist: deps build windows
+	rm -f build/lmupdate_*.deb
 	cd build && cpack
+	scripts/lint-deb build/lmupdate_*.deb
 	cd build-win64 && cpack
 
 # The Windows end-to-end test compares the Windows tools with build/'s.
