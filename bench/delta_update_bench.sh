@@ -40,7 +40,7 @@ def publish(name, old, new):
     os.makedirs(os.path.join(root, "full"))
     for file in ("Update.ini", name + ".acm"):
         shutil.copy(os.path.join(root, "delta", file), os.path.join(root, "full", file))
-    deltas = [f for f in os.listdir(os.path.join(root, "delta")) if f.endswith(".delta")]
+    deltas = [f for f in os.listdir(os.path.join(root, "delta")) if f.endswith(".delta") and f != "Update.delta"]
     if not deltas:
         sys.exit(f"delta_update_bench: no delta was made for {name}")
 

@@ -35,7 +35,7 @@ class DeltaRelease(unittest.TestCase):
         subprocess.run([LMPUBLISH, self.client, self.release, "--quiet", "--sign", self.box.path("release.key"),
                         "--delta-from", self.old_build, "--run", "tools/setup.sh=" + RUN_ACTION, "--register",
                         "comp.dll", "--system32", "comp.dll"], check=True, timeout=120)
-        self.delta = [name for name in os.listdir(self.release) if name.endswith(".delta")]
+        self.delta = [name for name in os.listdir(self.release) if name.endswith(".delta") and name != "Update.delta"]
 
     def update(self):
         with Nginx(self.release) as server:

@@ -116,7 +116,7 @@ class WindowsUpdate(WindowsPrefix):
         shutil.rmtree(self.release)
         subprocess.run([os.path.join(LINUX_BIN, "lmpublish"), self.client, self.release, "--quiet", "--delta-from",
                         old_build, "--run", "tools/setup.exe=" + RUN_ACTION], check=True, timeout=120)
-        delta = [name for name in os.listdir(self.release) if name.endswith(".delta")]
+        delta = [name for name in os.listdir(self.release) if name.endswith(".delta") and name != "Update.delta"]
         self.assertEqual(len(delta), 1)
         expected = tree(self.install)
         expected.update(tree(self.client))
