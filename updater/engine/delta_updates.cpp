@@ -46,7 +46,7 @@ std::optional<std::vector<delta::DeltaEntry>> CUpdateEngine::FetchDeltaList() {
   std::optional<PackageCheck> check;
   if (expected) job.observer = &check.emplace(*expected, path);
   CDownloadBatch batch(downloadOptions);
-  const bool fetched = batch.Run({job}, nullptr)[0] == DOWNLOAD_OK && (!check || check->Passed());
+  const bool fetched = batch.Run({job}, nullptr)[0] == DOWNLOAD_OK;
   const std::optional<std::string> text =
       fetched ? platform::ReadSmallFile(path, delta::kMaxDeltaListSize) : std::nullopt;
   platform::DeleteFile(path);
@@ -75,7 +75,6 @@ std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
   std::vector<Candidate> candidates;
   std::vector<DownloadJob> jobs;
   std::deque<PackageCheck> checks;
-  std::vector<PackageCheck*> checkOfJob;
   for (const auto& [r, path] : installed) {
     const delta::DeltaEntry* entry = DeltaFor(*entries, *r, checksum.FileCrc(path));
     if (!entry) continue;
@@ -83,8 +82,7 @@ std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
     if (signedRelease && !expected) continue;
     const std::wstring target = WorkFile(workFolder, *r, L".delta");
     jobs.push_back({downloadRoot + L"/" + entry->name, target, target + L".tag", nullptr});
-    checkOfJob.push_back(expected ? &checks.emplace_back(*expected, target) : nullptr);
-    jobs.back().observer = checkOfJob.back();
+    if (expected) jobs.back().observer = &checks.emplace_back(*expected, target);
     candidates.push_back({r, path, entry->name});
   }
   if (jobs.empty()) return made;
@@ -95,10 +93,10 @@ std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
     const UpdateFileInfo& record = *candidates[j].record;
     const std::wstring unpacked = WorkFile(workFolder, record, L"");
     std::wstring why;
-    if (results[j] != DOWNLOAD_OK) {
-      why = L"not fetched";
-    } else if (checkOfJob[j] && !checkOfJob[j]->Passed()) {
+    if (results[j] == DOWNLOAD_REFUSED) {
       why = L"not the delta the signed release lists";
+    } else if (results[j] != DOWNLOAD_OK) {
+      why = L"not fetched";
     } else {
       const delta::DeltaResult applied = delta::ApplyDeltaFile(jobs[j].targetPath, candidates[j].installed, unpacked);
       // The result is checked as an unpacked package is.
