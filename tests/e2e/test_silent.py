@@ -46,7 +46,8 @@ class SilentRun(unittest.TestCase):
 
         fetched = sorted(line.split()[1].rsplit("/", 1)[1] for line in server.access_log())
         self.assertNotIn("unchanged.txt.acm", fetched)
-        self.assertEqual(len(fetched), 8)  # the manifest and 7 changed files
+        self.assertIn("Update.delta", fetched)  # asked for, the release has no deltas
+        self.assertEqual(len(fetched), 9)  # the manifest, the list of deltas and 7 changed files
 
     def test_full_update_over_http(self):
         with Nginx(self.release) as server:

@@ -98,7 +98,38 @@ class WindowsUpdate(WindowsPrefix):
             self.assertEqual(folder.lower(), windows_path(self.install).lower())
             self.assertEqual(args, ["--server", server.base_url.rsplit("/", 1)[0] + "/x"])  # IP replaced
             fetched = sorted(unquote(line.split()[1].rsplit("/", 1)[1]) for line in server.access_log())
-        self.assertEqual(fetched, ["Update.ini", "big.bin.acm", "readme.txt.acm", "setup.exe.acm", "皮肤.dat.acm"])
+        # Update.delta: asked for since files are installed; the release has no deltas.
+        self.assertEqual(fetched, ["Update.delta", "Update.ini", "big.bin.acm", "readme.txt.acm", "setup.exe.acm",
+                                   "皮肤.dat.acm"])
+
+    def test_an_installed_file_is_updated_through_its_delta(self):
+        # The installed big.bin is an earlier build's; the release (made by the Linux lmpublish) has its delta.
+        old_build = os.path.join(self.root, "old-build")
+        shutil.copytree(self.client, old_build)
+        big = os.path.join(self.client, "data", "big.bin")
+        with open(big, "rb") as f:
+            old = f.read()
+        os.makedirs(os.path.join(self.install, "data"))
+        shutil.copy(big, os.path.join(self.install, "data", "big.bin"))
+        with open(big, "wb") as f:
+            f.write(old[:1000] + b"new code" + old[1000:])
+        shutil.rmtree(self.release)
+        subprocess.run([os.path.join(LINUX_BIN, "lmpublish"), self.client, self.release, "--quiet", "--delta-from",
+                        old_build, "--run", "tools/setup.exe=" + RUN_ACTION], check=True, timeout=120)
+        delta = [name for name in os.listdir(self.release) if name.endswith(".delta") and name != "Update.delta"]
+        self.assertEqual(len(delta), 1)
+        expected = tree(self.install)
+        expected.update(tree(self.client))
+        with Nginx(self.release) as server:
+            code, out = self.update(server)
+            self.assertEqual(code, 0, out)
+            read_started(self.install)
+            fetched = sorted(unquote(line.split()[1].rsplit("/", 1)[1]) for line in server.access_log())
+        installed = tree(self.install)
+        del installed["started"]
+        self.assertEqual(installed, expected)
+        self.assertIn(delta[0], fetched)
+        self.assertNotIn("big.bin.acm", fetched)
 
     def test_failures_end_with_their_exit_code(self):
         def no_manifest():

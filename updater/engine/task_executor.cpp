@@ -120,6 +120,16 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
     }
     records.push_back(r);
   }
+  // Records made from a delta need no package.
+  std::vector<const UpdateFileInfo*> pending;
+  for (std::size_t index : recordOfJob) pending.push_back(records[index]);
+  const std::set<const UpdateFileInfo*> made = UpdateThroughDeltas(pending);
+  for (std::size_t j = jobs.size(); j-- > 0;) {
+    if (!made.count(records[recordOfJob[j]])) continue;
+    jobs.erase(jobs.begin() + static_cast<std::ptrdiff_t>(j));
+    recordOfJob.erase(recordOfJob.begin() + static_cast<std::ptrdiff_t>(j));
+    checkOfJob.erase(checkOfJob.begin() + static_cast<std::ptrdiff_t>(j));
+  }
   // A package whose bytes are not the listed ones is refused by its check,
   // which stops the batch as a failed transfer does, and removed.
   auto remove = [&](std::size_t j) {
