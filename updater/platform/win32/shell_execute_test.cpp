@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/program_start.h"
 #include "test_support.h"
@@ -12,10 +13,9 @@ using testsupport::TempDir;
 TEST(ShellExecute, StartsAProgramInItsFolderAndWaitsForIt) {
   TempDir dir;
   // cmd.exe writes its starting folder into a file of that folder.
-  auto pid = StartProgram({L"open", SystemFolder() + L"\\cmd.exe", L"/c cd > where.txt", dir.wpath()});
+  auto pid = StartProgram({L"open", SystemFolder() + L"\\cmd.exe", L"/c cd > where.txt", dir.wpath(), false, true});
   ASSERT_TRUE(pid);
   ASSERT_GT(*pid, 0);
-  WaitForProgram(*pid);
   auto where = testsupport::ReadFile(dir.Path("where.txt"));
   ASSERT_TRUE(where);
   EXPECT_EQ(where->substr(0, where->find_last_not_of("\r\n") + 1), dir.path());
@@ -23,9 +23,8 @@ TEST(ShellExecute, StartsAProgramInItsFolderAndWaitsForIt) {
 
 TEST(ShellExecute, RunasStartsAProgramToo) {
   TempDir dir;
-  auto pid = StartProgram({L"runas", SystemFolder() + L"\\cmd.exe", L"/c echo x> runas.txt", dir.wpath()});
+  auto pid = StartProgram({L"runas", SystemFolder() + L"\\cmd.exe", L"/c echo x> runas.txt", dir.wpath(), false, true});
   ASSERT_TRUE(pid);
-  WaitForProgram(*pid);
   EXPECT_EQ(testsupport::ReadFile(dir.Path("runas.txt")), "x\r\n");
 }
 
@@ -33,6 +32,15 @@ TEST(ShellExecute, FailsForAMissingProgram) {
   TempDir dir;
   EXPECT_FALSE(StartProgram({L"open", dir.WPath("missing.exe"), L"", L""}));
   EXPECT_FALSE(StartProgram({L"open", L"", L"", L""}));
+}
+
+// The client's 32-bit regsvr32, whatever PATH says.
+TEST(ShellExecute, RegistrationUsesTheSystemFoldersRegsvr32) {
+  TempDir dir;
+  testsupport::WriteFile(dir.Path("regsvr32.exe"), "MZ");
+  testsupport::ScopedEnv path("PATH", dir.path());
+  EXPECT_EQ(RegistrationProgram(), SystemFolder() + L"\\regsvr32.exe");
+  EXPECT_TRUE(PathExists(RegistrationProgram()));
 }
 
 TEST(ShellExecute, FindOnPathSkipsRelativeEntries) {

@@ -23,6 +23,16 @@ TEST(ShellFolders, SystemFolderIsAbsoluteAndExists) {
   EXPECT_TRUE(PathExists(system + L"\\kernel32.dll"));
 }
 
+// The 32-bit client's: SysWOW64 on 64-bit Windows, for either build.
+TEST(ShellFolders, SystemFolderIsThe32BitClientsOne) {
+  wchar_t wow64[MAX_PATH] = {};
+  ASSERT_GT(GetSystemWow64DirectoryW(wow64, MAX_PATH), 0u) << "a 64-bit Windows (prefix) runs the tests";
+  const std::wstring system = SystemFolder();
+  EXPECT_EQ(system, wow64);
+  ASSERT_GT(system.size(), 8u);
+  EXPECT_EQ(_wcsicmp(system.c_str() + system.size() - 8, L"syswow64"), 0);
+}
+
 TEST(ShellFolders, ProgramFolderHoldsTheRunningProgram) {
   const std::wstring folder = ProgramFolder();
   ASSERT_GT(folder.size(), 3u);
