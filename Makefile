@@ -44,11 +44,12 @@ test-san: build-san
 	$(SAN_ENV) ctest --test-dir build-san --output-on-failure -j $(JOBS) -LE nosan
 
 # build/lmupdate_VERSION_ARCH.deb, build-win32/LMUpdate-VERSION-win32.zip and
-# build-win64/LMUpdate-VERSION-win64.zip.
+# build-win64/LMUpdate-VERSION-win64.zip; with SIGN_CERT=cert.pem SIGN_KEY=key.pem
+# the Windows binaries in the zips are signed (osslsigncode).
 dist: build windows
 	cd build && cpack
-	cd build-win32 && cpack
-	cd build-win64 && cpack
+	cd build-win32 && LMU_SIGN_CERT="$(SIGN_CERT)" LMU_SIGN_KEY="$(SIGN_KEY)" cpack
+	cd build-win64 && LMU_SIGN_CERT="$(SIGN_CERT)" LMU_SIGN_KEY="$(SIGN_KEY)" cpack
 
 # Both Windows builds under Wine (the 32-bit one in WOW64, as on a 64-bit
 # Windows); the end-to-end test compares the Windows tools with build/'s.

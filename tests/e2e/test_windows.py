@@ -8,6 +8,7 @@ import struct
 import subprocess
 import tempfile
 import unittest
+import zipfile
 from urllib.parse import unquote
 
 from e2e_support import BINARY_DIR, SOURCE_DIR, Nginx, tree, wait_until
@@ -226,6 +227,45 @@ class ProgramFiles(WindowsPrefix):
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
                 self.assertEqual(result.returncode, 0)
                 self.assertIn(text, result.stderr.decode("utf-8", "replace").replace("\r\n", "\n"))
+
+
+class SignedZip(unittest.TestCase):
+    """make dist SIGN_CERT=... SIGN_KEY=...: every program file in the zip is signed."""
+
+    def test_the_zipped_binaries_are_signed_and_verify(self):
+        root = tempfile.mkdtemp(prefix="lmu-sign-")
+        self.addCleanup(shutil.rmtree, root, True)
+        cert, key = os.path.join(root, "cert.pem"), os.path.join(root, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                        "-days", "2", "-subj", "/CN=LMUpdate throwaway signer",
+                        "-addext", "extendedKeyUsage=codeSigning"], check=True, capture_output=True, timeout=60)
+        subprocess.run(["cpack", "--config", os.path.join(BINARY_DIR, "CPackConfig.cmake"), "-B", root],
+                       check=True, capture_output=True, timeout=300,
+                       env={**os.environ, "LMU_SIGN_CERT": cert, "LMU_SIGN_KEY": key})
+        [archive] = [name for name in os.listdir(root) if name.endswith(".zip")]
+        unpacked = os.path.join(root, "unpacked")
+        with zipfile.ZipFile(os.path.join(root, archive)) as z:
+            z.extractall(unpacked)
+        binaries = sorted(name for name in os.listdir(unpacked) if name.endswith((".exe", ".dll")))
+        self.assertTrue({"LMUpdate.exe", "acm.exe", "lmpublish.exe", "lmpublish-fetch.exe",
+                         "hook.dll"} <= set(binaries), binaries)
+
+        def verify(path):
+            return subprocess.run(["osslsigncode", "verify", "-CAfile", cert, "-in", path],
+                                  capture_output=True, text=True, timeout=60)
+
+        for name in binaries:
+            with self.subTest(name):
+                result = verify(os.path.join(unpacked, name))
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # A changed byte breaks the signature.
+        changed = os.path.join(unpacked, "LMUpdate.exe")
+        with open(changed, "r+b") as f:
+            f.seek(1024)
+            byte = f.read(1)
+            f.seek(1024)
+            f.write(bytes([byte[0] ^ 0xFF]))
+        self.assertNotEqual(verify(changed).returncode, 0)
 
 
 class SameBytesAsLinux(WindowsPrefix):

@@ -1,6 +1,7 @@
 #include "platform/program_start.h"
 
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include "platform/folders.h"

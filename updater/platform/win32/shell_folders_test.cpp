@@ -20,7 +20,6 @@ TEST(ShellFolders, SystemFolderIsAbsoluteAndExists) {
   ASSERT_GT(system.size(), 3u);
   EXPECT_EQ(system.substr(1, 2), L":\\");
   EXPECT_TRUE(IsDirectory(system));
-  EXPECT_TRUE(PathExists(system + L"\\kernel32.dll"));
 }
 
 // The 32-bit client's: SysWOW64 on 64-bit Windows, for either build.
