@@ -43,11 +43,13 @@ test-plain: build
 test-san: build-san
 	$(SAN_ENV) ctest --test-dir build-san --output-on-failure -j $(JOBS) -LE nosan
 
-# build/lmupdate_VERSION_ARCH.deb, build-win32/LMUpdate-VERSION-win32.zip and
-# build-win64/LMUpdate-VERSION-win64.zip; with SIGN_CERT=cert.pem SIGN_KEY=key.pem
+# build/lmupdate_VERSION_ARCH.deb (checked by lintian), build-win32/LMUpdate-VERSION-win32.zip
+# and build-win64/LMUpdate-VERSION-win64.zip; with SIGN_CERT=cert.pem SIGN_KEY=key.pem
 # the Windows binaries in the zips are signed (osslsigncode).
-dist: build windows
+dist: deps build windows
+	rm -f build/lmupdate_*.deb
 	cd build && cpack
+	scripts/lint-deb build/lmupdate_*.deb
 	cd build-win32 && LMU_SIGN_CERT="$(SIGN_CERT)" LMU_SIGN_KEY="$(SIGN_KEY)" cpack
 	cd build-win64 && LMU_SIGN_CERT="$(SIGN_CERT)" LMU_SIGN_KEY="$(SIGN_KEY)" cpack
 

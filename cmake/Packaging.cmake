@@ -27,14 +27,39 @@ if(WIN32)
     set(CPACK_PACKAGE_FILE_NAME LMUpdate-${PROJECT_VERSION}-win32)
   endif()
 else()
-  include(GNUInstallDirs)
-  install(TARGETS ${LMU_DIST_TARGETS}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  # hook is the chat client's library, loaded by it alone: a private folder,
+  # so it needs neither a soname of its own nor ldconfig.
+  set(LMU_DEB_MAINTAINER "LMUpdate maintainers <maintainers@users.noreply.c-seed-2ae02c43.example>"
+      CACHE STRING "The Debian package's maintainer, also signing its changelog")
+  set(LMU_PRIVATE_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/lmupdate)
+  install(TARGETS ${LMU_DIST_TARGETS} RUNTIME DESTINATION bin LIBRARY DESTINATION ${LMU_PRIVATE_LIBDIR})
+  # The manual pages run the programs: not those of the sanitizer build, which
+  # is never packaged.
+  if(NOT LMU_SANITIZE)
+    include(cmake/DebianDocs.cmake)
+    # make dist's lintian check on a package made from this build.
+    add_test(NAME deb_lintian_test COMMAND ${CMAKE_SOURCE_DIR}/scripts/lint-deb --make ${CMAKE_BINARY_DIR})
+    set_tests_properties(deb_lintian_test PROPERTIES TIMEOUT 300)
+  endif()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "LMUpdate developers <lmupdate@localhost>")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LMU_DEB_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"LMUpdate brings an installed Lumora chat client up to date: it fetches the
+update manifest Update.ini over HTTP or HTTPS, downloads each changed file as
+a one-entry ZIP package (.acm), checks it by its CRC-32 and, for a signed
+release, by the SHA-256 the release's signed list gives, installs it, and runs
+and registers what the manifest asks for, with a small progress window or
+silently.
+
+The package tools: acm packs, unpacks and lists packages; lmpublish turns the
+client's build folder into a release, signs it with an Ed25519 key, re-signs
+it before it expires and verifies a release folder or a served one (through
+lmpublish-fetch).
+
+The hook library (libhook.so), the chat client's registry of named message
+callbacks, is installed in a private folder for the client to load.")
   set(CPACK_DEBIAN_PACKAGE_SECTION net)
   # The libraries it links (zlib, libcurl, Qt 6) as dpkg-shlibdeps finds them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -20,6 +20,8 @@ ACM = os.path.join(BINARY_DIR, "bin", "acm")
 LMPUBLISH = os.path.join(BINARY_DIR, "bin", "lmpublish")
 ARTIFACTS = os.path.join(BINARY_DIR, "artifacts")
 TEST_SERVER = os.path.join(SOURCE_DIR, "tests", "support", "http_test_server.py")
+# The headers the README's hosting section gives: every nginx of the tests serves with them.
+RELEASE_CONF = os.path.join(SOURCE_DIR, "deploy", "nginx-release.conf")
 DELAY_PROXY = os.path.join(SOURCE_DIR, "tests", "support", "delay_proxy.py")
 
 sys.path.insert(0, HERE)
@@ -101,11 +103,16 @@ def tree(folder):
 
 
 class Nginx:
-    """Debian's nginx serving `root` at /up/ on 127.0.0.1, in the foreground,
-    with every path of its own in a temporary folder; TLS when `cert` is given."""
+    """Debian's nginx serving `root` at /up/ on 127.0.0.1 with deploy/'s release
+    configuration, in the foreground, with every path of its own in a temporary
+    folder; TLS when `cert` is given. With `cache_for` (a base address) instead
+    of `root` it is a cache in front of that server, as a CDN would be, keeping
+    an answer for an hour when the server does not say otherwise.
+    `release_conf=False` leaves deploy/'s configuration out."""
 
-    def __init__(self, root, cert=None, key=None):
-        self.root, self.cert, self.key = root, cert, key
+    def __init__(self, root=None, cert=None, key=None, cache_for=None, release_conf=True):
+        self.root, self.cert, self.key, self.cache_for = root, cert, key, cache_for
+        self.release_conf = release_conf
         self.prefix = tempfile.mkdtemp(prefix="lmu-nginx-")
         self.process = None
         self.port = None
@@ -117,6 +124,11 @@ class Nginx:
     def access_log(self):
         with open(os.path.join(self.prefix, "access.log"), encoding="latin-1") as f:
             return [line.split('"')[1] for line in f if '"' in line]
+
+    def _location(self):
+        if self.cache_for:
+            return f"proxy_pass {self.cache_for}/; proxy_cache release; proxy_cache_valid 200 1h;"
+        return f"alias {self.root}/;" + (f" include {RELEASE_CONF};" if self.release_conf else "")
 
     def _config(self):
         p = self.prefix
@@ -134,10 +146,11 @@ http {{
   uwsgi_temp_path {p}/uwsgi; scgi_temp_path {p}/scgi;
   default_type application/octet-stream;
   sendfile on;
+  proxy_cache_path {p}/cache keys_zone=release:1m;
   server {{
     listen 127.0.0.1:{self.port}{' ssl' if self.cert else ''};
     {tls}
-    location /up/ {{ alias {self.root}/; }}
+    location /up/ {{ {self._location()} }}
   }}
 }}
 """

@@ -70,8 +70,9 @@ class SignedRelease(unittest.TestCase):
         made = subprocess.run([LMPUBLISH, "keygen", path], capture_output=True, text=True, timeout=30, check=True)
         return made.stdout.strip()
 
-    def publish(self, client, out, serial, key_file=None):
+    def publish(self, client, out, serial, key_file=None, expires=30):
         subprocess.run([LMPUBLISH, client, out, "--quiet", "--sign", key_file or self.key_file, "--serial", str(serial),
+                        "--expires", str(expires),
                         "--run", "tools/setup.sh=" + RUN_ACTION, "--register", "comp.dll", "--system32", "comp.dll"],
                        check=True, timeout=120)
 
@@ -85,8 +86,8 @@ class SignedRelease(unittest.TestCase):
             found = [line.split("=", 1)[1].strip() for line in f if line.startswith(name + "=")]
         return found[0] if found else None
 
-    def run_update(self, server):
-        return self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT, LMUPDATE_LOG="console")
+    def run_update(self, server, prefix=()):
+        return self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT, prefix=prefix, LMUPDATE_LOG="console")
 
     def assert_refused(self, status, code, out, before, fetched_only=None, server=None):
         """`before`: the installation and the system folder before the run."""
@@ -196,6 +197,35 @@ class SignedRelease(unittest.TestCase):
                     self.assertIn("file(readme.txt) is not the package the signed release lists; removed", out)
                     self.assertFalse([f for f in self.box.work_files() if f.startswith("readme.txt")])
                 shutil.rmtree(self.box.work, ignore_errors=True)
+
+    def test_a_release_renewed_by_resign_is_accepted_a_week_later_and_the_old_list_is_not(self):
+        renewed = self.box.path("renewed")
+        self.publish(self.client, renewed, 300, expires=1)
+        sig = os.path.join(renewed, "Update.sig")
+        with open(sig, "rb") as f:
+            old_sig = f.read()
+        files = {name: data for name, data in tree(renewed).items() if name != "Update.sig"}
+        subprocess.run([LMPUBLISH, "resign", renewed, "--sign", self.key_file], check=True, timeout=60)
+        self.assertEqual({name: data for name, data in tree(renewed).items() if name != "Update.sig"}, files)
+        with open(sig, "rb") as f:
+            new_sig = f.read()
+        # Only the client's clock moves; the monotonic one stays for its time-outs.
+        week_later = ("env", "FAKETIME_DONT_FAKE_MONOTONIC=1", "faketime", "-f", "+7d")
+        before = (tree(self.box.install), tree(self.box.system))
+        with open(sig, "wb") as f:
+            f.write(old_sig)
+        with Nginx(renewed) as server:
+            code, out = self.run_update(server, week_later)
+            self.assert_refused(1, code, out, before, ["Update.ini", "Update.sig"], server)
+        self.assertIn("the release expired", out)
+        with open(sig, "wb") as f:
+            f.write(new_sig)
+        expected = expected_installation(self.box, self.client)
+        with Nginx(renewed) as server:
+            code, out = self.run_update(server, week_later)
+        self.assertEqual(code, 0, out)
+        self.assertEqual(tree(self.box.install), expected)
+        self.assertGreater(int(self.config_value("update_serial")), 300)
 
     def test_an_older_release_after_a_newer_one_was_accepted(self):
         older_client = self.box.path("older-client")

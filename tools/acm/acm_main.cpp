@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/file_time.h"
 #include "platform/path_parts.h"
+#include "platform/temporary_path.h"
 #include "platform/text_convert.h"
 
 namespace {
@@ -18,10 +19,14 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 const char kUsage[] =
-    "usage: acm pack PACKAGE FILE      make PACKAGE holding FILE\n"
-    "       acm unpack PACKAGE TARGET  write the package's entry to TARGET and check it\n"
-    "       acm list ARCHIVE           list every entry of a ZIP archive\n"
-    "       acm --help                 show this text\n"
+    "Usage: acm pack PACKAGE FILE\n"
+    "  or:  acm unpack PACKAGE TARGET\n"
+    "  or:  acm list ARCHIVE\n"
+    "  pack      make PACKAGE holding FILE\n"
+    "  unpack    write the package's entry to TARGET once it is checked against the\n"
+    "            entry's size and CRC-32 (a failure leaves TARGET as it was)\n"
+    "  list      list every entry of a ZIP archive\n"
+    "  --help    show this text\n"
     "exit status: 0 success, 1 failure, 2 usage error\n";
 
 int Fail(const char* command, const std::string& why) {
@@ -40,25 +45,46 @@ std::string FormatTime(platform::FileTime time) {
   return text;
 }
 
-// Why Extract refused the package, as far as the archive tells.
-std::string Diagnose(const std::wstring& package, const std::wstring& target) {
-  ZipResult result;
-  zip::Handle archive = zip::Open(package.c_str(), 0, ZipSourceKind::FileName, &result);
-  if (!archive) return std::string("cannot open the package: ") + ZipResultName(result);
-  std::string why = "the entry could not be written or read back";
-  ZipEntryInfo info;
+struct Entry {
   int index = -1;
-  if ((result = zip::GetEntry(archive, -1, &info)) != ZipResult::Ok) {
-    why = ZipResultName(result);
-  } else if (info.index != 1) {
-    why = "the package holds " + std::to_string(info.index) + " entries instead of 1";
-  } else if ((result = zip::FindEntry(archive, platform::NameOf(target), true, &index, &info)) != ZipResult::Ok) {
-    why = std::string("no usable entry named after the target: ") + ZipResultName(result);
-  } else if (info.name != platform::NameOf(target)) {
-    why = "the entry is named \"" + Utf8(info.name) + "\", not \"" + Utf8(platform::NameOf(target)) + "\"";
+  ZipEntryInfo info;
+  ZipEntryFormat format;
+};
+
+// Why the package cannot be unpacked to `target`, or empty with its entry.
+std::string EntryProblem(zip::Handle archive, const std::wstring& target, Entry& entry) {
+  ZipResult result;
+  ZipEntryInfo& info = entry.info;
+  if ((result = zip::GetEntry(archive, -1, &info)) != ZipResult::Ok) return ZipResultName(result);
+  if (info.index != 1) return "the package holds " + std::to_string(info.index) + " entries instead of 1";
+  if ((result = zip::FindEntry(archive, platform::NameOf(target), true, &entry.index, &info)) != ZipResult::Ok)
+    return std::string("no usable entry named after the target: ") + ZipResultName(result);
+  if (info.name != platform::NameOf(target))
+    return "the entry is named \"" + Utf8(info.name) + "\", not \"" + Utf8(platform::NameOf(target)) + "\"";
+  if ((result = zip::GetEntryFormat(archive, entry.index, &entry.format)) != ZipResult::Ok)
+    return std::string("cannot read the entry's record: ") + ZipResultName(result);
+  return "";
+}
+
+// The entry goes to a temporary beside the target, which gets the target's
+// name only once its data is checked and on the disk: a failure leaves the
+// target as it was.
+std::string WriteEntry(zip::Handle archive, const Entry& entry, const std::wstring& target) {
+  const std::wstring partial = platform::TemporaryPathFor(target);
+  std::string problem;
+  const ZipResult result = zip::ExtractEntry(archive, entry.index, partial.c_str(), 0, ZipSourceKind::FileName);
+  if (result != ZipResult::Ok) {
+    problem = std::string("cannot write the entry: ") + ZipResultName(result);
+  } else {
+    // No manifest checks the data here: compare it with the entry's own record.
+    const auto size = platform::FileSize(partial);
+    if (!size || *size != entry.info.uncompressedSize || !CRC_Ex().CheckFile(partial, entry.format.crc32))
+      problem = "the written data does not match the entry's CRC-32 and size";
+    else if (!platform::SyncFile(partial) || !platform::RenameFile(partial, target))
+      problem = "cannot put the file at " + Utf8(target);
   }
-  zip::Close(archive);
-  return why;
+  if (!problem.empty()) platform::DeleteFile(partial);
+  return problem;
 }
 
 int Pack(const std::wstring& package, const std::wstring& file) {
@@ -76,27 +102,14 @@ int Pack(const std::wstring& package, const std::wstring& file) {
 }
 
 int Unpack(const std::wstring& package, const std::wstring& target) {
-  CCNKZip* zip = CreateZipObject();
-  const bool ok = zip && zip->Extract(package.c_str(), target.c_str()) == 1;
-  ReleaseZipObject(zip);
-  if (!ok) return Fail("unpack", Diagnose(package, target));
-  // No manifest checks the data here: compare it with the entry's own record.
   ZipResult result;
   zip::Handle archive = zip::Open(package.c_str(), 0, ZipSourceKind::FileName, &result);
-  ZipEntryInfo info;
-  ZipEntryFormat format;
-  if (!archive || (result = zip::GetEntry(archive, 0, &info)) != ZipResult::Ok ||
-      (result = zip::GetEntryFormat(archive, 0, &format)) != ZipResult::Ok) {
-    zip::Close(archive);
-    platform::DeleteFile(target);
-    return Fail("unpack", std::string("cannot read the entry's record: ") + ZipResultName(result));
-  }
+  if (!archive) return Fail("unpack", std::string("cannot open the package: ") + ZipResultName(result));
+  Entry entry;
+  std::string problem = EntryProblem(archive, target, entry);
+  if (problem.empty()) problem = WriteEntry(archive, entry, target);
   zip::Close(archive);
-  const auto size = platform::FileSize(target);
-  if (!size || *size != info.uncompressedSize || !CRC_Ex().CheckFile(target, format.crc32)) {
-    platform::DeleteFile(target);
-    return Fail("unpack", "the written data does not match the entry's CRC-32 and size; target removed");
-  }
+  if (!problem.empty()) return Fail("unpack", problem + "; " + Utf8(target) + " left as it was");
   return kExitOk;
 }
 

@@ -12,6 +12,7 @@
 #include "publish_options.h"
 #include "publisher.h"
 #include "release/release_keys.h"
+#include "release_resigning.h"
 #include "release_verification.h"
 #include "secret_key_file.h"
 
@@ -50,6 +51,10 @@ int Keygen(const std::vector<std::string>& args) {
   return kPublishOk;
 }
 
+std::int64_t UnixTimeNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 bool IsAddress(const std::string& text) { return text.starts_with("http://") || text.starts_with("https://"); }
 
 int Verify(const std::vector<std::string>& args) {
@@ -78,10 +83,18 @@ int Verify(const std::vector<std::string>& args) {
       return kPublishRefused;
     }
   }
-  const std::int64_t now =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const std::vector<std::string> problems = VerifyReleaseFolder(folder, *key, now);
+  std::string warning;
+  const std::vector<std::string> problems = VerifyReleaseFolder(folder, *key, UnixTimeNow(), &warning);
   if (fetched) platform::RemoveFolderTree(*fetched);
+  if (!warning.empty()) std::fprintf(stderr, "lmpublish: warning: %s\n", warning.c_str());
+  for (const std::string& problem : problems) std::fprintf(stderr, "lmpublish: %s\n", problem.c_str());
+  return problems.empty() ? kPublishOk : kPublishRefused;
+}
+
+int Resign(const std::vector<std::string>& args) {
+  const ParsedOptions parsed = ParseResignOptions(args);
+  if (!parsed.error.empty()) return UsageError(parsed.error);
+  const std::vector<std::string> problems = ResignRelease(parsed.options, UnixTimeNow());
   for (const std::string& problem : problems) std::fprintf(stderr, "lmpublish: %s\n", problem.c_str());
   return problems.empty() ? kPublishOk : kPublishRefused;
 }
@@ -92,6 +105,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "keygen") return Keygen({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "verify") return Verify({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "resign") return Resign({args.begin() + 1, args.end()});
   const ParsedOptions parsed = ParsePublishOptions(args);
   if (parsed.options.help) {
     std::fputs(PublishUsage().c_str(), stdout);

@@ -8,8 +8,13 @@
 
 std::string PublishUsage() {
   return std::string(
-    "usage: lmpublish BUILD_FOLDER OUT_FOLDER [options]\n"
-    "Writes OUT_FOLDER/Update.ini and one package NAME.acm per file of BUILD_FOLDER.\n"
+    "Usage: lmpublish BUILD_FOLDER OUT_FOLDER [options]\n"
+    "  or:  lmpublish keygen SECRET_KEY_FILE\n"
+    "  or:  lmpublish verify RELEASE --key PUBLIC_KEY\n"
+    "  or:  lmpublish resign RELEASE --sign SECRET_KEY_FILE [--serial N] [--expires DAYS]\n"
+    "\n"
+    "Publishing writes OUT_FOLDER/Update.ini and one package NAME.acm per file of\n"
+    "BUILD_FOLDER.\n"
     "  --run FILE[=ACTION]       run FILE after installing it (default ACTION \"@filename@\";\n"
     "                            ACTION must hold \"@filename@\" and not \"regsvr32\")\n"
     "  --register FILE[=ACTION]  register FILE (default ACTION \"regsvr32 /s @filename@\";\n"
@@ -28,13 +33,18 @@ std::string PublishUsage() {
     "  --quiet                   no progress on standard error\n"
     "  --help                    show this text\n"
     "\n"
-    "usage: lmpublish keygen SECRET_KEY_FILE\n"
-    "Writes a new Ed25519 secret key (mode 0600, never over a file) and prints the\n"
+    "keygen writes a new Ed25519 secret key (mode 0600, never over a file) and prints the\n"
     "public key, the clients' update_public_key, as one Base64 line.\n"
     "\n"
-    "usage: lmpublish verify RELEASE --key PUBLIC_KEY\n"
-    "Checks a release folder or base URL as a client would; PUBLIC_KEY is the Base64\n"
-    "line or a file holding it. Prints one line per problem.\n"
+    "verify checks a release folder or base URL as a client would; PUBLIC_KEY is the Base64\n"
+    "line or a file holding it. Prints one line per problem, and a warning when the\n"
+    "release expires within 7 days.\n"
+    "\n"
+    "resign writes a new RELEASE/Update.sig for the release folder as it stands, leaving\n"
+    "Update.ini and the packages alone: the folder must match its current Update.sig,\n"
+    "signed with this key (expired or not). The serial must be above the old one\n"
+    "(default: the current Unix time, or the old serial + 1 when that is higher); the\n"
+    "release expires DAYS days ahead (default 30).\n"
     "\n"
     "FILE is a path relative to BUILD_FOLDER or a bare file name. No ACTION may hold \"=\".\n"
     "Paths are checked against an installation folder of ") +
@@ -80,6 +90,27 @@ std::string ParseActionRequest(const std::string& arg, bool isRegister, ActionRe
   return ActionProblem(request.action, isRegister);
 }
 
+bool IsSigningOption(const std::string& arg) { return arg == "--sign" || arg == "--serial" || arg == "--expires"; }
+
+// The value of --sign, --serial or --expires; a problem, or empty.
+std::string ParseSigningValue(const std::string& arg, const std::string& value, PublishOptions& o) {
+  if (arg == "--sign") {
+    if (o.secretKeyFile) return "given twice";
+    o.secretKeyFile = platform::Utf8ToWide(value);
+    return "";
+  }
+  if (arg == "--serial") {
+    if (o.serial) return "given twice";
+    o.serial = 0;
+    return ReadCount(value, UINT64_MAX, *o.serial) ? "" : "not a whole number";
+  }
+  if (o.expiresDays) return "given twice";
+  o.expiresDays = 0;
+  return ReadCount(value, kMaxExpiryDays, *o.expiresDays) && *o.expiresDays > 0
+             ? ""
+             : "not a number of days from 1 to " + std::to_string(kMaxExpiryDays);
+}
+
 }  // namespace
 
 ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
@@ -101,8 +132,7 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
       continue;
     }
     const bool takesValue = arg == "--run" || arg == "--register" || arg == "--system32" ||
-                            arg == "--exclude" || arg == "--only-changed" || arg == "--sign" ||
-                            arg == "--serial" || arg == "--expires";
+                            arg == "--exclude" || arg == "--only-changed" || IsSigningOption(arg);
     if (!takesValue) {
       parsed.error = "unknown option " + arg;
       return parsed;
@@ -124,20 +154,8 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
       o.system32.push_back(platform::Utf8ToWide(value));
     } else if (arg == "--exclude") {
       o.excludes.push_back(platform::Utf8ToWide(value));
-    } else if (arg == "--sign") {
-      problem = o.secretKeyFile ? "given twice" : "";
-      o.secretKeyFile = platform::Utf8ToWide(value);
-    } else if (arg == "--serial") {
-      std::uint64_t serial = 0;
-      problem = o.serial ? "given twice" : ReadCount(value, UINT64_MAX, serial) ? "" : "not a whole number";
-      o.serial = serial;
-    } else if (arg == "--expires") {
-      std::uint32_t days = 0;
-      problem = o.expiresDays ? "given twice"
-                : ReadCount(value, kMaxExpiryDays, days) && days > 0
-                    ? ""
-                    : "not a number of days from 1 to " + std::to_string(kMaxExpiryDays);
-      o.expiresDays = days;
+    } else if (IsSigningOption(arg)) {
+      problem = ParseSigningValue(arg, value, o);
     } else if (o.previousManifest) {
       problem = "given twice";
     } else {
@@ -158,5 +176,38 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
   }
   o.buildFolder = positional[0];
   o.outFolder = positional[1];
+  return parsed;
+}
+
+ParsedOptions ParseResignOptions(const std::vector<std::string>& args) {
+  ParsedOptions parsed;
+  PublishOptions& o = parsed.options;
+  std::vector<std::wstring> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!IsSigningOption(arg)) {
+      if (arg.size() > 1 && arg[0] == '-') {
+        parsed.error = "unknown option " + arg;
+        return parsed;
+      }
+      positional.push_back(platform::Utf8ToWide(arg));
+      continue;
+    }
+    if (i + 1 == args.size()) {
+      parsed.error = arg + " needs a value";
+      return parsed;
+    }
+    const std::string& value = args[++i];
+    const std::string problem = value.empty() ? "an empty value" : ParseSigningValue(arg, value, o);
+    if (!problem.empty()) {
+      parsed.error = arg + " " + value + ": " + problem;
+      return parsed;
+    }
+  }
+  if (positional.size() != 1 || !o.secretKeyFile) {
+    parsed.error = "expected resign RELEASE --sign SECRET_KEY_FILE";
+    return parsed;
+  }
+  o.outFolder = positional[0];
   return parsed;
 }

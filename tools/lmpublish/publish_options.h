@@ -27,6 +27,7 @@ struct PublishOptions {
 };
 
 inline constexpr std::uint32_t kDefaultExpiryDays = 30;
+inline constexpr std::int64_t kSecondsPerDay = 86400;
 inline constexpr std::uint32_t kMaxExpiryDays = 36500;
 
 struct ParsedOptions {
@@ -36,5 +37,9 @@ struct ParsedOptions {
 
 // `args` without the program name.
 ParsedOptions ParsePublishOptions(const std::vector<std::string>& args);
+
+// lmpublish resign RELEASE --sign KEY [--serial N] [--expires DAYS]: the
+// release folder in `outFolder`, the rest in the signing options.
+ParsedOptions ParseResignOptions(const std::vector<std::string>& args);
 
 std::string PublishUsage();

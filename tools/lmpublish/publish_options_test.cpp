@@ -84,3 +84,22 @@ TEST(PublishOptions, UsageErrors) {
 }
 
 }  // namespace
+
+TEST(PublishOptions, ReadsResign) {
+  const ParsedOptions p = ParseResignOptions({"release", "--sign", "k", "--serial", "9", "--expires", "3"});
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.options.outFolder, L"release");
+  EXPECT_EQ(p.options.secretKeyFile, std::optional<std::wstring>(L"k"));
+  EXPECT_EQ(p.options.serial, std::optional<std::uint64_t>(9));
+  EXPECT_EQ(p.options.expiresDays, std::optional<std::uint32_t>(3));
+  const UsageCase cases[] = {
+      {{"release"}, "expected resign RELEASE --sign SECRET_KEY_FILE"},
+      {{"a", "b", "--sign", "k"}, "expected resign RELEASE --sign SECRET_KEY_FILE"},
+      {{"a", "--sign", "k", "--run", "x"}, "unknown option --run"},
+      {{"a", "--sign"}, "--sign needs a value"},
+      {{"a", "--sign", "k", "--serial", "x"}, "--serial x: not a whole number"},
+      {{"a", "--sign", "k", "--expires", "0"}, "--expires 0: not a number of days from 1 to 36500"},
+      {{"a", "--sign", "k", "--sign", "j"}, "--sign j: given twice"},
+  };
+  for (const UsageCase& c : cases) EXPECT_EQ(ParseResignOptions(c.args).error, c.error);
+}

@@ -24,8 +24,6 @@ PublishResult Refuse(std::vector<std::string> problems) {
 
 std::string Utf8(const std::wstring& text) { return platform::WideToUtf8(text); }
 
-constexpr std::int64_t kSecondsPerDay = 86400;
-
 std::int64_t UnixTimeNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }

@@ -1,4 +1,4 @@
-// lmpublish's signed releases: keygen, --sign and verify.
+// lmpublish's signed releases: keygen, --sign, verify and resign.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "archive/zip_handle.h"
 #include "platform/text_convert.h"
@@ -14,6 +16,7 @@
 #include "release/file_digest.h"
 #include "release/release_keys.h"
 #include "release/release_signature.h"
+#include "release_resigning.h"
 #include "release_verification.h"
 #include "run_program.h"
 #include "test_http_server.h"
@@ -187,6 +190,126 @@ TEST_F(ReleaseSigningTest, VerifyNamesEachProblem) {
   }
 }
 
+// Every file of `folder` but Update.sig, with its bytes.
+std::map<std::string, std::string> ReleaseFiles(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename() != "Update.sig") files[entry.path().filename().string()] = *ReadFile(entry.path().string());
+  return files;
+}
+
+PublishOptions ResignOptions(const std::string& folder, const std::string& keyFile,
+                             std::optional<std::uint64_t> serial = std::nullopt) {
+  PublishOptions options;
+  options.outFolder = platform::Utf8ToWide(folder);
+  options.secretKeyFile = platform::Utf8ToWide(keyFile);
+  options.serial = serial;
+  return options;
+}
+
+// The same list, under a higher serial and a new expiry, whether the old one
+// has expired or not; nothing else in the folder changes.
+TEST_F(ReleaseSigningTest, ResignRenewsTheListUnderAHigherSerial) {
+  ASSERT_EQ(Publish({"--sign", dir_.Path("release.key"), "--serial", "42", "--expires", "1"}).exitCode, kPublishOk);
+  const ReleaseList first = List();
+  const auto files = ReleaseFiles(dir_.Path("out"));
+  const std::int64_t now = Now();
+  const std::uint64_t future = static_cast<std::uint64_t>(now) + 1000;
+  struct Row {
+    const char* what;
+    std::int64_t oldExpires;
+    std::uint64_t oldSerial;
+    std::optional<std::uint64_t> serial;
+    std::optional<std::uint32_t> days;
+    std::uint64_t wantSerial;
+    std::int64_t wantExpires;
+  } rows[] = {
+      {"due tomorrow, defaults", now + 86400, 42, std::nullopt, std::nullopt, static_cast<std::uint64_t>(now),
+       now + 30 * 86400},
+      {"expired, a serial and days given", now - 86400, 42, 43, 7, 43, now + 7 * 86400},
+      {"a serial ahead of the clock", now + 86400, future, std::nullopt, 2, future + 1, now + 2 * 86400},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ReleaseList old = first;
+    old.expires = row.oldExpires;
+    old.serial = row.oldSerial;
+    WriteFile(dir_.Path("out/Update.sig"), *SignedReleaseText(old, key_));
+    PublishOptions options = ResignOptions(dir_.Path("out"), dir_.Path("release.key"), row.serial);
+    options.expiresDays = row.days;
+    EXPECT_EQ(ResignRelease(options, now), std::vector<std::string>());
+    const ReleaseList renewed = List();
+    EXPECT_EQ(renewed.serial, row.wantSerial);
+    EXPECT_EQ(renewed.expires, row.wantExpires);
+    ASSERT_EQ(renewed.files.size(), first.files.size());
+    for (std::size_t i = 0; i < first.files.size(); ++i) {
+      EXPECT_EQ(renewed.files[i].name, first.files[i].name);
+      EXPECT_EQ(renewed.files[i].size, first.files[i].size);
+      EXPECT_EQ(renewed.files[i].sha256, first.files[i].sha256);
+    }
+    EXPECT_EQ(ReleaseFiles(dir_.Path("out")), files);
+    EXPECT_EQ(VerifyReleaseFolder(dir_.WPath("out"), key_.publicKey, now), std::vector<std::string>());
+  }
+}
+
+// A folder that is not its signed release, a serial not above the old one, or
+// another key: one line each, and Update.sig stays as it was.
+TEST_F(ReleaseSigningTest, ResignRefusesWhatItCannotVouchFor) {
+  ASSERT_EQ(Publish({"--sign", dir_.Path("release.key"), "--serial", "42"}).exitCode, kPublishOk);
+  fs::copy(dir_.Path("out"), dir_.Path("pristine"));
+  ASSERT_EQ(WriteNewSecretKeyFile(dir_.WPath("other.key"), *crypto::GenerateEd25519Key()), "");
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    std::string keyFile;
+    std::optional<std::uint64_t> serial;
+    std::string problem;
+  } rows[] = {
+      {"a package changed", [&] { WriteFile(dir_.Path("out/readme.txt.acm"), "not the package"); }, "release.key",
+       std::nullopt, "readme.txt.acm: its size or SHA-256 is not the one Update.sig gives"},
+      {"Update.ini changed", [&] { WriteFile(dir_.Path("out/Update.ini"), "task\r\n"); }, "release.key",
+       std::nullopt, "Update.ini: its size or SHA-256 is not the one Update.sig gives"},
+      {"the same serial", [] {}, "release.key", 42, "--serial 42: not above the release's serial 42"},
+      {"a lower serial", [] {}, "release.key", 7, "--serial 7: not above the release's serial 42"},
+      {"another key", [] {}, "other.key", std::nullopt,
+       "Update.sig: the signature does not match the release key (resign renews a release signed with this key)"},
+      {"no Update.sig", [&] { fs::remove(dir_.Path("out/Update.sig")); }, "release.key", std::nullopt,
+       "Update.sig: missing or unreadable (resign renews a release signed with this key)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(dir_.Path("out"));
+    fs::copy(dir_.Path("pristine"), dir_.Path("out"));
+    row.change();
+    const std::optional<std::string> before = ReadFile(dir_.Path("out/Update.sig"));
+    const auto problems = ResignRelease(ResignOptions(dir_.Path("out"), dir_.Path(row.keyFile), row.serial), Now());
+    EXPECT_EQ(problems, std::vector<std::string>{row.problem});
+    EXPECT_EQ(ReadFile(dir_.Path("out/Update.sig")), before);
+    EXPECT_EQ(fs::exists(dir_.Path("out/Update.sig.part")), false);
+  }
+}
+
+// verify warns a week ahead, and the warning does not change the outcome.
+TEST_F(ReleaseSigningTest, VerifyWarnsOfAnExpiryWithinAWeek) {
+  ASSERT_EQ(Publish({"--sign", dir_.Path("release.key")}).exitCode, kPublishOk);
+  const ReleaseList list = List();
+  const std::int64_t now = Now();
+  struct Row {
+    std::int64_t expiresIn;
+    bool warned;
+    std::size_t problems;
+  } rows[] = {{8 * 86400, false, 0}, {7 * 86400, true, 0}, {3600, true, 0}, {-60, false, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.expiresIn);
+    ReleaseList changed = list;
+    changed.expires = now + row.expiresIn;
+    WriteFile(dir_.Path("out/Update.sig"), *SignedReleaseText(changed, key_));
+    std::string warning;
+    EXPECT_EQ(VerifyReleaseFolder(dir_.WPath("out"), key_.publicKey, now, &warning).size(), row.problems);
+    EXPECT_EQ(warning.find("within 7 days (lmpublish resign renews it)") != std::string::npos, row.warned) << warning;
+  }
+}
+
 TEST_F(ReleaseSigningTest, ProgramKeygenSignAndVerify) {
   const std::string program = std::string(std::getenv("LMU_BINARY_DIR")) + "/bin/lmpublish";
   const std::string keyFile = dir_.Path("new.key");
@@ -218,6 +341,33 @@ TEST_F(ReleaseSigningTest, ProgramKeygenSignAndVerify) {
   const auto bad = testsupport::RunProgram({program, "verify", dir_.Path("out"), "--key", dir_.Path("public.txt")});
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_EQ(bad.error, "lmpublish: readme.txt.acm: is missing\n");
+}
+
+// resign and verify's warning as a scheduled job sees them: exit status and
+// standard error.
+TEST_F(ReleaseSigningTest, ProgramResignsAndWarnsBeforeTheExpiry) {
+  const std::string program = std::string(std::getenv("LMU_BINARY_DIR")) + "/bin/lmpublish";
+  const std::string publicKey = PublicKeyText(key_.publicKey);
+  ASSERT_EQ(Publish({"--sign", dir_.Path("release.key"), "--serial", "42", "--expires", "2"}).exitCode, kPublishOk);
+  const auto due = testsupport::RunProgram({program, "verify", dir_.Path("out"), "--key", publicKey});
+  EXPECT_EQ(due.exitCode, 0);
+  EXPECT_EQ(std::count(due.error.begin(), due.error.end(), '\n'), 1) << due.error;
+  EXPECT_EQ(due.error.rfind("lmpublish: warning: Update.sig: the release expires at ", 0), 0u) << due.error;
+
+  const auto renewed = testsupport::RunProgram({program, "resign", dir_.Path("out"), "--sign", dir_.Path("release.key")});
+  EXPECT_EQ(renewed.exitCode, 0) << renewed.error;
+  EXPECT_EQ(renewed.error, "");
+  EXPECT_GT(List().serial, 42u);
+  const auto fresh = testsupport::RunProgram({program, "verify", dir_.Path("out"), "--key", publicKey});
+  EXPECT_EQ(fresh.exitCode, 0);
+  EXPECT_EQ(fresh.error, "");
+
+  const auto usage = testsupport::RunProgram({program, "resign", dir_.Path("out")});
+  EXPECT_EQ(usage.exitCode, 2);
+  const auto refused =
+      testsupport::RunProgram({program, "resign", dir_.Path("out"), "--sign", dir_.Path("release.key"), "--serial", "1"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.error.find("not above the release's serial"), std::string::npos) << refused.error;
 }
 
 // verify with an address downloads the release through lmpublish-fetch, then

@@ -8,10 +8,13 @@
 #include "platform/file_system.h"
 #include "platform/text_convert.h"
 #include "previous_manifest.h"
+#include "publish_options.h"
 #include "release/file_digest.h"
 #include "release/release_signature.h"
 
 namespace {
+
+constexpr std::int64_t kExpiryWarningDays = 7;
 
 std::string UtcText(std::int64_t unixTime) {
   using namespace std::chrono;
@@ -45,17 +48,30 @@ std::string EntryProblem(const std::wstring& package, std::uint32_t manifestCrc)
 
 }  // namespace
 
-std::vector<std::string> VerifyReleaseFolder(const std::wstring& folder, const crypto::Ed25519PublicKey& key,
-                                             std::int64_t now) {
+ReadReleaseResult ReadReleaseFolderList(const std::wstring& folder, const crypto::Ed25519PublicKey& key) {
   const std::optional<std::string> text =
       platform::ReadSmallFile(folder + L"/" + platform::Utf8ToWide(kReleaseSignatureName), kMaxReleaseSignatureSize);
-  if (!text) return {std::string(kReleaseSignatureName) + ": missing or unreadable"};
-  const ReadReleaseResult read = ReadSignedRelease(*text, key);
+  if (!text) return {std::nullopt, std::string(kReleaseSignatureName) + ": missing or unreadable"};
+  return ReadSignedRelease(*text, key);
+}
+
+std::vector<std::string> VerifyReleaseFolder(const std::wstring& folder, const crypto::Ed25519PublicKey& key,
+                                             std::int64_t now, std::string* warning) {
+  const ReadReleaseResult read = ReadReleaseFolderList(folder, key);
   if (!read.list) return {read.problem};
   const ReleaseList& list = *read.list;
-
   std::vector<std::string> problems;
-  if (now >= list.expires) problems.push_back("Update.sig: the release expired at " + UtcText(list.expires));
+  if (now >= list.expires)
+    problems.push_back("Update.sig: the release expired at " + UtcText(list.expires));
+  else if (warning && list.expires - now <= kExpiryWarningDays * kSecondsPerDay)
+    *warning = "Update.sig: the release expires at " + UtcText(list.expires) + ", within " +
+               std::to_string(kExpiryWarningDays) + " days (lmpublish resign renews it)";
+  for (std::string& problem : CheckFolderAgainstList(folder, list)) problems.push_back(std::move(problem));
+  return problems;
+}
+
+std::vector<std::string> CheckFolderAgainstList(const std::wstring& folder, const ReleaseList& list) {
+  std::vector<std::string> problems;
   const std::wstring manifestPath = folder + L"/" + platform::Utf8ToWide(kManifestName);
   const std::optional<FileDigest> manifest = DigestOfFile(manifestPath);
   const SignedFile* signedManifest = list.Find(kManifestName);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "archive/test_zip_builder.h"
 #include "archive/zip_handle.h"
 #include "platform/file.h"
 #include "platform/file_metadata.h"
@@ -230,7 +231,7 @@ TEST_F(AcmTest, ExitCodesAndDamagedData) {
   EXPECT_EQ(RunProgram({Acm(), "frobnicate", "a", "b"}).exitCode, 2);
   testsupport::ProgramResult help = RunProgram({Acm(), "--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.output.find("usage"), std::string::npos);
+  EXPECT_NE(help.output.find("Usage: acm pack PACKAGE FILE"), std::string::npos);
   testsupport::ProgramResult missing = RunProgram({Acm(), "unpack", dir_.Path("none.acm"), dir_.Path("t")});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.error.find("NoFile"), std::string::npos) << missing.error;
@@ -246,6 +247,50 @@ TEST_F(AcmTest, ExitCodesAndDamagedData) {
   EXPECT_EQ(damaged.exitCode, 1);
   EXPECT_NE(damaged.error.find("CRC-32"), std::string::npos) << damaged.error;
   EXPECT_FALSE(std::filesystem::exists(dir_.Path("a.txt")));
+}
+
+// A failed unpack writes nothing: a target that was there keeps its bytes, one
+// that was not stays absent, and no temporary is left beside it.
+TEST_F(AcmTest, UnpackFailureLeavesTheTargetAsItWas) {
+  ASSERT_EQ(RunProgram({Acm(), "pack", dir_.Path("a.txt.acm"), dir_.Path("src/a.txt")}).exitCode, 0);
+  std::string damaged = *ReadFile(dir_.Path("a.txt.acm"));
+  for (std::size_t i = 200; i < 500; ++i) damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
+  std::filesystem::create_directory(dir_.Path("damaged"));
+  testsupport::WriteFile(dir_.Path("damaged/a.txt.acm"), damaged);
+  testsupport::WriteFile(dir_.Path("two.acm"), testzip::Build({{.name = "a.txt", .data = "one"},
+                                                                {.name = "b.txt", .data = "two"}}));
+  testsupport::WriteFile(dir_.Path("case.acm"), testzip::Build({{.name = "A.TXT", .data = "upper"}}));
+  struct Case {
+    const char* what;
+    std::string package;
+    const char* target;  // below out/
+    std::optional<std::string> before;
+    const char* reason;
+  } cases[] = {
+      {"a target named other than the entry", dir_.Path("a.txt.acm"), "other.txt", std::nullopt, "no usable entry"},
+      {"the same over an existing file", dir_.Path("a.txt.acm"), "other.txt", "kept", "no usable entry"},
+      {"the entry's name in other letters", dir_.Path("case.acm"), "a.txt", "kept", "is named"},
+      {"two entries", dir_.Path("two.acm"), "a.txt", "kept", "2 entries"},
+      {"damaged data", dir_.Path("damaged/a.txt.acm"), "a.txt", std::nullopt, "CRC-32"},
+      {"damaged data over an existing file", dir_.Path("damaged/a.txt.acm"), "a.txt", "kept", "CRC-32"},
+      {"no package", dir_.Path("none.acm"), "a.txt", "kept", "NoFile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_.Path("out"));
+    std::filesystem::create_directory(dir_.Path("out"));
+    const std::string target = dir_.Path(std::string("out/") + c.target);
+    if (c.before) testsupport::WriteFile(target, *c.before);
+    testsupport::ProgramResult unpack = RunProgram({Acm(), "unpack", c.package, target});
+    EXPECT_EQ(unpack.exitCode, 1);
+    EXPECT_NE(unpack.error.find(c.reason), std::string::npos) << unpack.error;
+    EXPECT_EQ(std::count(unpack.error.begin(), unpack.error.end(), '\n'), 1) << unpack.error;
+    EXPECT_EQ(ReadFile(target), c.before);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path("out")))
+      left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, c.before ? std::vector<std::string>{c.target} : std::vector<std::string>{});
+  }
 }
 
 // A folder is no file to pack, and a file that would need ZIP64 is refused
