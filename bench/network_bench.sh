@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Downloads over a slow network: a release of 300 files (about 30 MiB) served
-# by nginx behind tests/support/delay_proxy.py (25 ms each way), over HTTP and
-# over HTTPS. Times LMUpdate's download phase (build/bench/download_release)
-# against `curl --parallel --parallel-max 4` fetching the same URLs in one
-# process, and against the earlier one-connection-per-file fetching, in the
-# same run (best of ROUNDS each). Bars: ours / curl <= 1.10, peak resident
-# memory < 64 MiB.
+# A whole update over a slow network: a release of 300 files (about 30 MiB)
+# served by nginx behind tests/support/delay_proxy.py (25 ms each way), over
+# HTTP and over HTTPS. Times LMUpdate URL "" false (download, unpack, check,
+# install; less its fixed pauses: 2 s at the start, 10 ms after each
+# extraction) against `curl --parallel --parallel-max 4` fetching the same
+# packages in one process, in the same run (best of ROUNDS each); the download
+# phase alone (build/bench/download_release) is shown beside it. Bars: whole
+# update / curl <= 1.10, peak resident memory < 64 MiB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${LMU_BUILD_DIR:-$PWD/build}
 ROUNDS=${ROUNDS:-2}
-for tool in "$BUILD/bench/download_release" "$BUILD/bin/acm" /usr/bin/time curl nginx openssl; do
+for tool in "$BUILD/bin/LMUpdate" "$BUILD/bench/download_release" "$BUILD/bin/acm" /usr/bin/time curl nginx openssl; do
   command -v "$tool" >/dev/null || { echo "network_bench: missing $tool" >&2; exit 1; }
 done
 exec python3 - "$BUILD" "$ROUNDS" <<'PY'
@@ -27,9 +28,11 @@ def log(*words):
     print("network_bench:", *words, file=sys.stderr, flush=True)
 
 
+client = os.path.join(tmp, "client")
+
+
 def make():
     rng = random.Random(17)
-    client = os.path.join(tmp, "client")
     for i in range(FILES):
         # Mostly small files and a few large ones, about 30 MiB in all.
         size = int(2048 + 720_000 * (i / (FILES - 1)) ** 6)
@@ -61,15 +64,42 @@ def same_packages(folder, release):
     return len(names)
 
 
-def ours(url, env, one_by_one=False):
+PAUSES = 2 + FILES * 0.010
+
+
+def whole_update(url, env):
+    """LMUpdate's whole run into an installation of its own: seconds less
+    its fixed pauses, peak resident KiB."""
+    root = tempfile.mkdtemp(dir=tmp)
+    for name in ("docs", "config/QUILLON", "system", "runtime", "setup", "none"):
+        os.makedirs(os.path.join(root, name))
+    with open(os.path.join(root, "config/QUILLON/WORKDESK.conf"), "w") as f:
+        f.write(f"setup_path={root}/setup\n")
+    run_env = {k: v for k, v in env.items() if k != "DISPLAY"}
+    run_env.update(XDG_DOCUMENTS_DIR=f"{root}/docs", XDG_CONFIG_HOME=f"{root}/config",
+                   XDG_CONFIG_DIRS=f"{root}/none", LMUPDATE_SYSTEM_DIR=f"{root}/system",
+                   XDG_RUNTIME_DIR=f"{root}/runtime")
+    os.chmod(f"{root}/runtime", 0o700)
+    subprocess.run(["sync"], check=True)
+    argv = ["/usr/bin/time", "-f", "%M", "-o", os.path.join(root, "rss"),
+            os.path.join(build, "bin", "LMUpdate"), url, "", "false"]
+    seconds, _ = timed(argv, run_env)
+    installed = os.path.join(root, "setup", "lumora")
+    for rel in client_files:
+        with open(os.path.join(installed, rel), "rb") as a, open(os.path.join(client, rel), "rb") as b:
+            if a.read() != b.read():
+                raise RuntimeError(f"{rel} is not installed as published")
+    rss = int(open(os.path.join(root, "rss")).read().split()[-1])
+    shutil.rmtree(root)
+    return seconds - PAUSES, rss
+
+
+def download_phase(url, env):
     folder = tempfile.mkdtemp(dir=tmp)
-    argv = ["/usr/bin/time", "-f", "%M", "-o", os.path.join(folder, "rss"),
-            os.path.join(build, "bench", "download_release"), url, folder]
-    _, out = timed(argv + (["--one-by-one"] if one_by_one else []), env)
+    seconds, out = timed([os.path.join(build, "bench", "download_release"), url, folder], env)
     same_packages(os.path.join(folder, "base", "lumora"), release)
-    rss = int(open(os.path.join(folder, "rss")).read().split()[-1])
     shutil.rmtree(folder)
-    return float(out), rss
+    return float(out)
 
 
 def manifest_order(release):
@@ -95,6 +125,7 @@ def curl(url, ca):
 try:
     log("making the release")
     release = make()
+    client_files = [os.path.relpath(os.path.join(d, n), client) for d, _, files in os.walk(client) for n in files]
     mib = sum(os.path.getsize(os.path.join(release, n)) for n in os.listdir(release)) / 2**20
     log(f"{FILES} packages, {mib:.1f} MiB")
     certs = os.path.join(tmp, "certs")
@@ -109,23 +140,22 @@ try:
             env = dict(os.environ, XDG_CONFIG_HOME=tmp, LMUPDATE_SYSTEM_DIR=tmp)
             if ca:
                 env["SSL_CERT_FILE"] = ca
-            best = {"ours": None, "curl": None, "one by one": None}
+            best = {"update": None, "curl": None, "download": None}
             peak = 0
             for r in range(rounds):
-                t_ours, rss = ours(url, env)
+                t_update, rss = whole_update(url, env)
                 t_curl = curl(url, ca)
-                t_old, _ = ours(url, env, one_by_one=True)
+                t_download = download_phase(url, env)
                 peak = max(peak, rss)
-                log(f"{scheme} round {r + 1}: ours {t_ours:.2f} s, curl {t_curl:.2f} s, "
-                    f"one by one {t_old:.2f} s, peak {rss} KiB")
-                for key, value in (("ours", t_ours), ("curl", t_curl), ("one by one", t_old)):
+                log(f"{scheme} round {r + 1}: whole update {t_update:.2f} s (less {PAUSES:.1f} s of pauses), "
+                    f"curl {t_curl:.2f} s, download phase {t_download:.2f} s, peak {rss} KiB")
+                for key, value in (("update", t_update), ("curl", t_curl), ("download", t_download)):
                     best[key] = value if best[key] is None else min(best[key], value)
-        ratio = best["ours"] / best["curl"]
-        speedup = best["one by one"] / best["ours"]
+        ratio = best["update"] / best["curl"]
         print(f"{scheme.upper()} {FILES} files, {mib:.1f} MiB, {DELAY_MS} ms each way (best of {rounds}): "
-              f"LMUpdate {best['ours']:.2f} s, curl --parallel-max 4 {best['curl']:.2f} s, "
-              f"ratio {ratio:.3f} (bar 1.10); one connection per file {best['one by one']:.2f} s "
-              f"({speedup:.1f}x slower); peak RSS {peak / 1024:.1f} MiB (bar 64)")
+              f"whole update {best['update']:.2f} s, curl --parallel-max 4 {best['curl']:.2f} s, "
+              f"ratio {ratio:.3f} (bar 1.10); download phase {best['download']:.2f} s "
+              f"(ratio {best['download'] / best['curl']:.3f}); peak RSS {peak / 1024:.1f} MiB (bar 64)")
         passed = passed and ratio <= 1.10 and peak < 64 * 1024
     print("network_bench:", "PASS" if passed else "FAIL")
     sys.exit(0 if passed else 1)

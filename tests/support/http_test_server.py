@@ -25,6 +25,15 @@ Paths:
                     reset (half the body, then a reset), stall (half the body,
                     then nothing) or a status such as 503; change=1 serves
                     another version (ETag "v2", the bytes reversed) after them
+  /partial/N?answer=A
+                    N bytes (i % 251) with ETag "v1"; a request without Range gets
+                    half of them, then a reset, except with whole=1 after the first;
+                    one with "Range: bytes=S-" gets the answer A:
+                    short (206 naming the rest, 100 bytes of it, then a clean close),
+                    unframed (the same without Content-Length), total (206 naming
+                    another whole length), offset (206 from S + 10), end (206 ending
+                    one byte early), whole (a 200 with every byte)
+  /trickle/N        200 naming N bytes, then one byte every 0.1 s
 --keep-alive answers HTTP/1.1 and keeps connections open between requests.
 Each request's line and header lines are appended to --log, then an empty line.
 """
@@ -168,6 +177,70 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body[start:start + (n - start) // 2])
         self.reset() if fail == "reset" else self.stall()
 
+    def partial(self, n, query):
+        options = urllib.parse.parse_qs(query)
+        answer = options.get("answer", ["whole"])[0]
+        body = pattern(n)
+        asked = self.headers.get("Range", "")
+        if not asked.startswith("bytes="):
+            with FLAKY_LOCK:
+                seen = FLAKY_SEEN.get(self.path, 0)
+                FLAKY_SEEN[self.path] = seen + 1
+            self.send_response(200)
+            self.send_header("ETag", '"v1"')
+            self.send_header("Content-Length", str(n))
+            self.end_headers()
+            if seen > 0 and options.get("whole", ["0"])[0] == "1":
+                self.wfile.write(body)
+                return
+            self.wfile.write(body[:n // 2])
+            self.reset()
+            return
+        start = int(asked[6:].rstrip("-"))
+        first, last, total, length, send = start, n - 1, n, n - start, body[start:]
+        if answer in ("short", "unframed"):
+            send = send[:100]
+        elif answer == "total":
+            total = n + 1000
+            last = total - 1
+            length = total - start
+        elif answer == "offset":
+            first = start + 10
+            length = n - first
+            send = body[first:]
+        elif answer == "end":
+            last = n - 2
+            length = n - 1 - start
+            send = body[start:n - 1]
+        if answer == "whole":
+            self.send_response(200)
+            self.send_header("Content-Length", str(n))
+            send = body
+        else:
+            self.send_response(206)
+            self.send_header("Content-Range", f"bytes {first}-{last}/{total}")
+            if answer != "unframed":
+                self.send_header("Content-Length", str(length))
+        self.send_header("ETag", '"v1"')
+        self.send_header("Connection", "close")
+        self.close_connection = True
+        self.end_headers()
+        self.wfile.write(send)
+
+    def trickle(self, n):
+        self.send_response(200)
+        self.send_header("Content-Length", str(n))
+        self.end_headers()
+        self.wfile.flush()
+        for byte in pattern(n):
+            try:
+                self.wfile.write(bytes([byte]))
+                self.wfile.flush()
+            except OSError:
+                break
+            time.sleep(0.1)
+        self.close_connection = True
+
     def do_GET(self):
         self.record()
         parts = self.path.split("?", 1)
@@ -205,6 +278,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
         elif name == "flaky":
             self.flaky(int(route[1]), query)
+        elif name == "partial":
+            self.partial(int(route[1]), query)
+        elif name == "trickle":
+            self.trickle(int(route[1]))
         elif name == "redirect":
             k = int(route[1])
             if k > 0:

@@ -29,6 +29,6 @@ void PackageCheck::OnData(const char* data, std::size_t size) {
   if (received_ <= expected_.size) hash_.Update(data, size);
 }
 
-bool PackageCheck::Passed() {
+bool PackageCheck::Accepts() {
   return !unreadable_ && received_ == expected_.size && hash_.Finish() == expected_.sha256;
 }

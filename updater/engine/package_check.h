@@ -20,7 +20,7 @@ class PackageCheck : public DownloadObserver {
   void OnBegin(std::uint64_t keptBytes) override;
   void OnData(const char* data, std::size_t size) override;
   // Every listed byte came, and nothing else, with the listed digest.
-  bool Passed();
+  bool Accepts() override;
 
  private:
   const SignedFile& expected_;

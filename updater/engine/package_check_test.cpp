@@ -33,7 +33,7 @@ TEST_F(PackageCheckTest, PassesTheListedBytesAcrossRestartsAndResumes) {
   testsupport::WriteFile(dir_.Path("a.acm.tmp"), body_.substr(0, 70000));
   check.OnBegin(70000);
   check.OnData(body_.data() + 70000, body_.size() - 70000);
-  EXPECT_TRUE(check.Passed());
+  EXPECT_TRUE(check.Accepts());
 }
 
 TEST_F(PackageCheckTest, FailsOnOtherShorterLongerOrUnreadableBytes) {
@@ -44,12 +44,12 @@ TEST_F(PackageCheckTest, FailsOnOtherShorterLongerOrUnreadableBytes) {
     PackageCheck check(expected_, Target());
     check.OnBegin(0);
     check.OnData(bytes.data(), bytes.size());
-    EXPECT_FALSE(check.Passed()) << bytes.size();
+    EXPECT_FALSE(check.Accepts()) << bytes.size();
   }
   PackageCheck resumed(expected_, dir_.WPath("missing.tmp"));
   resumed.OnBegin(5);  // the kept bytes cannot be read again
   resumed.OnData(body_.data() + 5, body_.size() - 5);
-  EXPECT_FALSE(resumed.Passed());
+  EXPECT_FALSE(resumed.Accepts());
 }
 
 }  // namespace

@@ -107,12 +107,11 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
     }
     records.push_back(r);
   }
-  // A package whose bytes are not the listed ones is removed.
-  auto checked = [&](std::size_t j) {
-    if (!checkOfJob[j] || checkOfJob[j]->Passed()) return true;
+  // A package whose bytes are not the listed ones is refused by its check,
+  // which stops the batch as a failed transfer does, and removed.
+  auto remove = [&](std::size_t j) {
     platform::DeleteFile(jobs[j].targetPath);
     platform::DeleteFile(jobs[j].resumePath);
-    return false;
   };
 
   // Transfers end in any order; the log and the window hear of them in list order.
@@ -128,33 +127,37 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
   CDownloadBatch batch(downloadOptions);
   std::vector<DownloadResult> results =
       batch.Run(jobs, [&](std::size_t j, DownloadResult result) {
-        if (!ok) return;
         passUpTo(recordOfJob[j]);
         const UpdateFileInfo& record = *records[next];
         std::wstring cause = batch.FailureCause(j);
-        if (result == DOWNLOAD_OK && checked(j)) {
+        if (result == DOWNLOAD_OK) {
           if (KeepPackage(workFolder, record)) {
             passUpTo(next + 1);
-            return;
+            return true;
           }
           result = DOWNLOAD_FILE_ERROR;  // not on the disk
           cause = platform::LastErrorText();
         }
         LMU_LOG(L"begin to download file(%s)", record.fileName.c_str());
-        if (result == DOWNLOAD_OK)
+        if (result == DOWNLOAD_REFUSED) {
+          remove(j);
           LMU_LOG(L"file(%s) is not the package the signed release lists; removed", record.fileName.c_str());
-        else
+        } else {
           LMU_LOG(L"file\uFF08%s\uFF09download failed! and ErrorID = %ld", record.fileName.c_str(),
                   static_cast<long>(result));
+        }
         LMU_LOG(L"file\uFF08%s\uFF09download failed!", record.fileName.c_str());
-        if (result != DOWNLOAD_OK) LMU_LOG(L"cause: %s", cause.c_str());
+        if (result != DOWNLOAD_REFUSED) LMU_LOG(L"cause: %s", cause.c_str());
         ok = false;
+        return false;
       });
   if (!ok) {
     // Packages that arrived whole behind the failure are kept for the next run.
-    for (std::size_t j = 0; j < jobs.size(); ++j)
-      if (recordOfJob[j] > next && results[j] == DOWNLOAD_OK && checked(j))
-        KeepPackage(workFolder, *records[recordOfJob[j]]);
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+      if (recordOfJob[j] <= next) continue;
+      if (results[j] == DOWNLOAD_OK) KeepPackage(workFolder, *records[recordOfJob[j]]);
+      if (results[j] == DOWNLOAD_REFUSED) remove(j);
+    }
     return false;
   }
   passUpTo(records.size());

@@ -150,17 +150,19 @@ TEST_F(UpdateEngineDownloadTest, DownloadsTheManifestIntoTheWorkFolder) {
 
 TEST_F(UpdateEngineDownloadTest, RootsAreUsedAsGiven) {
   // A trailing slash gives two; a single "&" is part of an ordinary root (and
-  // of its scheme, which is not looked at).
+  // of its scheme, which is then none that is fetched).
   CUpdateEngine slash;
   slash.Init(server_.WUrl("/files/"), install_, base_);
   slash.DownloadManifest();
   EXPECT_NE(server_.RequestLog().find("GET /files//Update.ini HTTP/1.1\n"), std::string::npos);
 
+  testsupport::LogCapture log;
   CUpdateEngine amp;
   amp.Init(L"&" + server_.WUrl("/files"), install_, base_);
-  EXPECT_EQ(amp.DownloadManifest(), 1);
+  EXPECT_EQ(amp.DownloadManifest(), 0);
   EXPECT_EQ(amp.localManifest, 0);
   EXPECT_EQ(amp.manifestPath, work_ + L"/Update.ini");
+  EXPECT_EQ(log.Messages().back(), L"cause: the address's scheme is neither http nor https");
 }
 
 // A missing manifest is a failed transfer: nothing to parse, nothing left behind.

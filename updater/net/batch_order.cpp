@@ -13,8 +13,12 @@ void BatchOrder::End(std::size_t i, DownloadResult result) {
 
 bool BatchOrder::Report(const Finished& finished) {
   while (reported_ < results_.size() && ended_[reported_]) {
-    if (finished) finished(reported_, results_[reported_]);
-    if (results_[reported_++] != DOWNLOAD_OK) return false;
+    const std::size_t i = reported_++;
+    const bool goOn = !finished || finished(i, results_[i]);
+    if (results_[i] != DOWNLOAD_OK || !goOn) {
+      firstFailure_ = std::min(firstFailure_, i);
+      return false;
+    }
   }
   return reported_ < results_.size();
 }

@@ -10,7 +10,9 @@
 
 class BatchOrder {
  public:
-  using Finished = std::function<void(std::size_t, DownloadResult)>;
+  // The report of one job; false stops the batch there as a failure would
+  // (the caller refuses what arrived).
+  using Finished = std::function<bool(std::size_t, DownloadResult)>;
 
   // Jobs that never end count as DOWNLOAD_NET_ERROR.
   explicit BatchOrder(std::size_t count);
@@ -20,7 +22,7 @@ class BatchOrder {
   // Whether job i may still start.
   bool MayStart(std::size_t i) const { return i < firstFailure_; }
   // Reports every job that can be reported now; false once the batch is
-  // over (every job reported, or a failure).
+  // over (every job reported, a failure, or a report that stopped it).
   bool Report(const Finished& finished);
   // The first job not reported yet.
   std::size_t reported() const { return reported_; }

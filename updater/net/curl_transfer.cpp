@@ -1,6 +1,7 @@
 #include "net/curl_transfer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <string_view>
 
@@ -12,7 +13,9 @@ namespace {
 
 constexpr long kReadSize = 16384;
 
-JobTransfer::Ending EndingOf(CURLcode code) {
+}  // namespace
+
+JobTransfer::Ending CurlEnding(CURLcode code, long osError) {
   switch (code) {
     case CURLE_OK:
       return JobTransfer::Ending::Complete;
@@ -22,13 +25,18 @@ JobTransfer::Ending EndingOf(CURLcode code) {
     case CURLE_GOT_NOTHING:
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_COULDNT_RESOLVE_HOST:  // the resolver or the link may be back soon
       return JobTransfer::Ending::Broken;
+    case CURLE_COULDNT_CONNECT:
+      // A refusal is the server's answer; a network that cannot be reached may come back.
+      return osError == ENETUNREACH || osError == EHOSTUNREACH || osError == ENETDOWN ||
+                     osError == ETIMEDOUT
+                 ? JobTransfer::Ending::Broken
+                 : JobTransfer::Ending::Failed;
     default:
       return JobTransfer::Ending::Failed;
   }
 }
-
-}  // namespace
 
 void EnsureCurlReady() {
   static std::once_flag once;
@@ -67,8 +75,10 @@ void CurlTransfer::Prepare(CURL* easy) {
   curl_easy_setopt(s, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(s, CURLOPT_BUFFERSIZE, kReadSize);
   curl_easy_setopt(s, CURLOPT_CONNECTTIMEOUT, options_.timeouts.connectSeconds);
-  curl_easy_setopt(s, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(s, CURLOPT_LOW_SPEED_TIME, options_.timeouts.stallSeconds);
+  // Stalls are ours to judge, the same on every client (JobTransfer::Stalled).
+  curl_easy_setopt(s, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(s, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(s, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(s, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(s, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caFile_.empty()) {
@@ -101,6 +111,11 @@ size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* user) {
   return t->job_.OnBody(data, bytes) ? bytes : 0;
 }
 
+// Called often during a transfer, and about once a second when nothing moves.
+int CurlTransfer::OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<CurlTransfer*>(user)->job_.Stalled(Clock::now()) ? 1 : 0;
+}
+
 // Called before each request of a redirect chain.
 int CurlTransfer::OnRequest(void* user, char*, char*, int, int) {
   auto* t = static_cast<CurlTransfer*>(user);
@@ -114,6 +129,9 @@ int CurlTransfer::OnRequest(void* user, char*, char*, int, int) {
 }
 
 CurlTransfer::Next CurlTransfer::Finish(CURLcode code) {
-  if (code == CURLE_OK) return job_.Finish(EndingOf(code));
-  return job_.Finish(EndingOf(code), platform::Utf8ToWide(errorText_[0] ? errorText_ : curl_easy_strerror(code)));
+  if (code == CURLE_OK) return job_.Finish(JobTransfer::Ending::Complete);
+  long osError = 0;
+  curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError);
+  return job_.Finish(CurlEnding(code, osError),
+                     platform::Utf8ToWide(errorText_[0] ? errorText_ : curl_easy_strerror(code)));
 }

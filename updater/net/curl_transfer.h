@@ -11,6 +11,10 @@
 
 void EnsureCurlReady();
 
+// How libcurl's `code` ends an attempt; `osError`: the system's error number
+// of a failed connection attempt.
+JobTransfer::Ending CurlEnding(CURLcode code, long osError);
+
 class CurlTransfer {
  public:
   using Clock = JobTransfer::Clock;
@@ -35,6 +39,7 @@ class CurlTransfer {
   static size_t OnHeader(char* data, size_t size, size_t count, void* user);
   static size_t OnBody(char* data, size_t size, size_t count, void* user);
   static int OnRequest(void* user, char*, char*, int, int);
+  static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   JobTransfer job_;
   const RequestAddress address_;

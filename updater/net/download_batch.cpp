@@ -46,8 +46,10 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
   BatchOrder order(count);
   causes_.assign(count, std::wstring());
   std::vector<State> states(count, State::Waiting);
-  // Only the transfers under way hold state, so memory does not grow with the list.
+  // Only the transfers under way hold state, so memory does not grow with the
+  // list; one that pauses before its next attempt still holds its place.
   std::vector<std::unique_ptr<CurlTransfer>> transfers(count);
+  long live = 0;
   const long limit = std::max(1, options_.transfers);
 
   HandlePool pool;
@@ -60,11 +62,11 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
   curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
   curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, limit);
 
-  long active = 0;
   auto end = [&](std::size_t i, DownloadResult result, std::wstring cause) {
     causes_[i] = std::move(cause);
     order.End(i, result);
     states[i] = State::Ended;
+    if (transfers[i]) --live;
     transfers[i].reset();
   };
 
@@ -72,15 +74,18 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
     // Start in list order; nothing behind a failure, which ends the batch anyway.
     Clock::time_point now = Clock::now();
     Clock::time_point wake = now + std::chrono::milliseconds(kMaxWaitMs);
-    for (std::size_t i = order.reported(); i < count && order.MayStart(i) && active < limit; ++i) {
+    for (std::size_t i = order.reported(); i < count && order.MayStart(i); ++i) {
       if (states[i] != State::Waiting) continue;
       if (!transfers[i]) {
+        // Jobs start in list order: every one behind this has not started either.
+        if (live >= limit) break;
         RequestAddress address = MakeRequestAddress(jobs[i].url);
         if (address.refused != DOWNLOAD_OK) {
-          end(i, address.refused, RefusalCause(address.refused));
+          end(i, address.refused, address.refusal);
           continue;
         }
         transfers[i] = std::make_unique<CurlTransfer>(jobs[i], std::move(address), options_);
+        ++live;
       }
       if (transfers[i]->notBefore() > now) {
         wake = std::min(wake, transfers[i]->notBefore());
@@ -95,7 +100,6 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
       curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(i));
       curl_multi_add_handle(multi, easy);
       states[i] = State::Running;
-      ++active;
     }
 
     int running = 0;
@@ -110,7 +114,6 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
       curl_easy_getinfo(easy, CURLINFO_PRIVATE, &index);
       curl_multi_remove_handle(multi, easy);
       pool.Give(easy);
-      --active;
       std::size_t i = reinterpret_cast<std::size_t>(index);
       if (transfers[i]->Finish(code) == CurlTransfer::Next::Done)
         end(i, transfers[i]->result(), transfers[i]->failureCause());

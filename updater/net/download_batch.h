@@ -29,12 +29,13 @@ class CDownloadBatch {
 
   // Reports in list order: `finished(i, result)` runs on the calling thread
   // once job i and every job before it have ended. The batch stops at the
-  // first failure in list order; transfers still running then are cut off
-  // (their targets stay resumable). Returns every job's result; one that was
-  // cut off or never started counts as DOWNLOAD_NET_ERROR. All connections
-  // are closed on return.
+  // first failure in list order (a refused job's included), or where
+  // `finished` returns false; transfers still running then are cut off (their
+  // targets stay resumable). Returns every job's result; one that was cut off
+  // or never started counts as DOWNLOAD_NET_ERROR. All connections are closed
+  // on return, within about a second of the stop.
   std::vector<DownloadResult> Run(const std::vector<DownloadJob>& jobs,
-                                  const std::function<void(std::size_t, DownloadResult)>& finished);
+                                  const std::function<bool(std::size_t, DownloadResult)>& finished);
   // Why job `job` of the last run failed (libcurl's text, an answer's status,
   // the system's error text), from when it is reported; empty for one that did
   // not fail or was cut off.

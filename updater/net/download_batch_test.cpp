@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -80,6 +81,7 @@ TEST_F(DownloadBatchTest, FetchesSeveralAtOnceOverKeptConnectionsAndReportsInLis
         EXPECT_EQ(r, DOWNLOAD_OK);
         EXPECT_EQ(Target("f" + std::to_string(i)).size(), 20000u + i * 1000) << "reported before it was whole";
         order.push_back(i);
+        return true;
       });
   std::vector<std::size_t> listOrder(kFiles);
   for (int i = 0; i < kFiles; ++i) listOrder[i] = i;
@@ -163,7 +165,7 @@ TEST_F(DownloadBatchTest, APartialFileOfAnEarlierRunResumesAgainstItsVersion) {
   const std::string path = "/flaky/200000?fail=reset&times=1";
   ASSERT_EQ(CDownloadBatch(once).Run({Job(server, path, "t")}, nullptr).front(), DOWNLOAD_NET_ERROR);
   EXPECT_EQ(Target("t"), whole.substr(0, 100000));
-  EXPECT_EQ(ReadFile(dir_.Path("t.tag")), "\"v1\"");
+  EXPECT_EQ(ReadFile(dir_.Path("t.tag")), "\"v1\"\n200000\n100000\n");
 
   Recording seen(dir_.Path("t"));
   ASSERT_EQ(CDownloadBatch(Options()).Run({Job(server, path, "t", &seen)}, nullptr).front(), DOWNLOAD_OK);
@@ -179,7 +181,7 @@ TEST_F(DownloadBatchTest, APartialFileOfAnEarlierRunResumesAgainstItsVersion) {
   for (std::optional<std::string> tag : {std::optional<std::string>("\"v0\""), std::optional<std::string>()}) {
     WriteFile(dir_.Path("t"), "stale bytes of another version");
     std::remove(dir_.Path("t.tag").c_str());
-    if (tag) WriteFile(dir_.Path("t.tag"), *tag);
+    if (tag) WriteFile(dir_.Path("t.tag"), *tag + "\n200000\n30\n");
     ASSERT_EQ(CDownloadBatch(Options()).Run({Job(server, "/flaky/200000", "t")}, nullptr).front(), DOWNLOAD_OK);
     EXPECT_EQ(Target("t"), whole);
   }
@@ -208,13 +210,171 @@ TEST_F(DownloadBatchTest, TheFirstFailureInListOrderEndsTheBatch) {
   std::vector<DownloadJob> jobs = {Job(server, "/chunks/40/1000", "slow"), Job(server, "/status/404", "gone"),
                                    Job(server, "/bytes/10", "after"), Job(server, "/status/410", "later")};
   std::vector<std::pair<std::size_t, DownloadResult>> reports;
-  std::vector<DownloadResult> results = CDownloadBatch(Options(2)).Run(
-      jobs, [&](std::size_t i, DownloadResult r) { reports.emplace_back(i, r); });
+  std::vector<DownloadResult> results = CDownloadBatch(Options(2)).Run(jobs, [&](std::size_t i, DownloadResult r) {
+    reports.emplace_back(i, r);
+    return true;
+  });
   EXPECT_EQ(reports, (std::vector<std::pair<std::size_t, DownloadResult>>{{0, DOWNLOAD_OK}, {1, DOWNLOAD_NET_ERROR}}));
   EXPECT_EQ(results[0], DOWNLOAD_OK);
   EXPECT_EQ(results[1], DOWNLOAD_NET_ERROR);
   EXPECT_EQ(Target("slow").size(), 40000u);
   EXPECT_EQ(server.RequestLog().find("/status/410"), std::string::npos) << "nothing starts behind a failure";
+}
+
+// Whatever a server answers to a resume, the file is whole or the job fails:
+// a 206 must be exactly the rest of the version and length we hold.
+TEST_F(DownloadBatchTest, MisbehavingAnswersToAResumeNeverMakeAWholeFile) {
+  constexpr std::size_t kSize = 200000;
+  const std::string whole = Pattern(kSize);
+  struct Case {
+    std::string answer;
+    DownloadResult result;
+    std::size_t requests;
+    bool lastAskedForARange;
+  } cases[] = {
+      {"short", DOWNLOAD_NET_ERROR, 3, true},     // 100 bytes of the rest, then a clean close
+      {"unframed", DOWNLOAD_NET_ERROR, 3, true},  // the same, delimited by the close alone
+      {"offset", DOWNLOAD_NET_ERROR, 3, true},    // the rest from another byte
+      {"end", DOWNLOAD_NET_ERROR, 3, true},       // one byte short of the end
+      {"total", DOWNLOAD_OK, 3, false},           // another whole length: fetched again from zero
+      {"whole", DOWNLOAD_OK, 2, true},            // the range ignored: the whole file
+  };
+  TestHttpServer server({"", nullptr, true, nullptr});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const std::string path = "/partial/" + std::to_string(kSize) + "?whole=1&answer=" + c.answer;
+    std::remove(dir_.Path("t").c_str());
+    Recording seen(dir_.Path("t"));
+    CDownloadBatch batch(Options());
+    EXPECT_EQ(batch.Run({Job(server, path, "t", &seen)}, nullptr).front(), c.result);
+    std::vector<std::string> requests = Requests(server.RequestLog(), path);
+    EXPECT_EQ(requests.size(), c.requests) << server.RequestLog();
+    EXPECT_EQ(requests.back().find("\nRange: bytes=") != std::string::npos, c.lastAskedForARange);
+    const std::string got = Target("t");
+    if (c.result == DOWNLOAD_OK) {
+      EXPECT_EQ(got, whole);
+      EXPECT_EQ(seen.bytes, whole);
+      EXPECT_EQ(batch.FailureCause(0), L"");
+    } else {
+      // What stays is a true beginning of the file, to be resumed later.
+      EXPECT_LT(got.size(), kSize);
+      EXPECT_EQ(got, whole.substr(0, got.size()));
+      EXPECT_FALSE(batch.FailureCause(0).empty());
+    }
+  }
+}
+
+// Jobs pausing before their next attempt hold their places among the
+// transfers, so a failing server is asked a bounded number of times.
+TEST_F(DownloadBatchTest, RetriesOfManyFailingJobsStayWithinTheTransfers) {
+  constexpr int kJobs = 60;
+  TestHttpServer server({"", nullptr, true, nullptr});
+  std::vector<DownloadJob> jobs;
+  for (int i = 0; i < kJobs; ++i)
+    jobs.push_back(Job(server, "/flaky/1000?fail=503&times=99&job=" + std::to_string(i), "p" + std::to_string(i)));
+  DownloadOptions options = Options();
+  options.retry = {4, 50};
+  std::vector<std::size_t> reports;
+  std::vector<DownloadResult> results = CDownloadBatch(options).Run(jobs, [&](std::size_t i, DownloadResult) {
+    reports.push_back(i);
+    return true;
+  });
+  EXPECT_EQ(reports, std::vector<std::size_t>{0});
+  EXPECT_EQ(results[0], DOWNLOAD_NET_ERROR);
+  const std::size_t asked = Requests(server.RequestLog()).size();
+  EXPECT_GE(asked, 4u);  // every attempt of the first
+  EXPECT_LE(asked, 4u * 4u) << "more than 4 transfers' attempts";
+}
+
+// Refuses every file: the first refusal ends the batch like a failed transfer.
+class Refusing : public DownloadObserver {
+ public:
+  void OnBegin(std::uint64_t) override {}
+  void OnData(const char*, std::size_t) override {}
+  bool Accepts() override { return false; }
+};
+
+TEST_F(DownloadBatchTest, ARefusedFileStopsTheBatchAndIsNotTriedAgain) {
+  TestHttpServer server({"", nullptr, true, nullptr});
+  Refusing refusing;
+  std::vector<DownloadJob> jobs = {Job(server, "/bytes/100", "a"), Job(server, "/bytes/200", "b", &refusing),
+                                   Job(server, "/bytes/300", "c"), Job(server, "/bytes/400", "d")};
+  std::vector<std::pair<std::size_t, DownloadResult>> reports;
+  CDownloadBatch batch(Options(1));
+  std::vector<DownloadResult> results = batch.Run(jobs, [&](std::size_t i, DownloadResult r) {
+    reports.emplace_back(i, r);
+    return true;
+  });
+  EXPECT_EQ(reports, (std::vector<std::pair<std::size_t, DownloadResult>>{{0, DOWNLOAD_OK}, {1, DOWNLOAD_REFUSED}}));
+  EXPECT_FALSE(batch.FailureCause(1).empty());
+  const std::string log = server.RequestLog();
+  EXPECT_EQ(Requests(log, "/bytes/200").size(), 1u) << log;
+  EXPECT_EQ(log.find("/bytes/300"), std::string::npos) << "nothing starts behind a refusal";
+  EXPECT_FALSE(ReadFile(dir_.Path("b.tag")));
+}
+
+// The report of a job may stop the batch as well (its file could not be kept).
+TEST_F(DownloadBatchTest, AReportThatSaysNoStopsTheBatch) {
+  TestHttpServer server({"", nullptr, true, nullptr});
+  std::vector<DownloadJob> jobs = {Job(server, "/bytes/100", "a"), Job(server, "/bytes/200", "b"),
+                                   Job(server, "/bytes/300", "c")};
+  std::vector<std::size_t> reports;
+  std::vector<DownloadResult> results = CDownloadBatch(Options(1)).Run(jobs, [&](std::size_t i, DownloadResult) {
+    reports.push_back(i);
+    return i == 0;
+  });
+  EXPECT_EQ(reports, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(server.RequestLog().find("/bytes/300"), std::string::npos) << server.RequestLog();
+}
+
+// A failure ends the batch at once, even while later transfers wait on a
+// server that says nothing (each client's blocked calls are cut off).
+TEST_F(DownloadBatchTest, AStopCutsOffTransfersBlockedOnASilentServer) {
+  TestHttpServer server({"", nullptr, true, nullptr});
+  DownloadOptions patient = Options();
+  patient.timeouts = {60, 60, 1024};
+  std::vector<DownloadJob> jobs = {Job(server, "/chunks/100/1000", "first"), Job(server, "/status/404", "gone"),
+                                   Job(server, "/silent", "s1"), Job(server, "/silent", "s2")};
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<DownloadResult> results = CDownloadBatch(patient).Run(jobs, nullptr);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(results[1], DOWNLOAD_NET_ERROR);
+  EXPECT_EQ(Requests(server.RequestLog(), "/silent").size(), 2u) << server.RequestLog();
+  // Far below the 60 s the silent ones would take; room for a busy machine.
+  EXPECT_LT(took, std::chrono::seconds(15));
+}
+
+// One byte every 0.1 s is under a floor of 100 bytes a second: a stall, tried
+// again, then a failure, on both clients alike.
+TEST_F(DownloadBatchTest, ATrickleUnderTheFloorIsAStall) {
+  TestHttpServer server({"", nullptr, true, nullptr});
+  DownloadOptions options = Options();
+  options.timeouts = {10, 1, 100};
+  options.retry = {2, 50};
+  CDownloadBatch batch(options);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(batch.Run({Job(server, "/trickle/100000", "t")}, nullptr).front(), DOWNLOAD_NET_ERROR);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(Requests(server.RequestLog(), "/trickle/100000").size(), 2u);
+  EXPECT_NE(batch.FailureCause(0).find(L"100 bytes a second"), std::wstring::npos);
+  const std::string got = Target("t");
+  EXPECT_EQ(got, Pattern(100000).substr(0, got.size()));
+}
+
+// Only bytes the tag says were on the disk are kept; a tail a power cut may
+// have torn (zeros here) is fetched again.
+TEST_F(DownloadBatchTest, APartialFileIsTrustedOnlyAsFarAsItWasFlushed) {
+  const std::string whole = Pattern(200000);
+  TestHttpServer server({"", nullptr, true, nullptr});
+  WriteFile(dir_.Path("t"), whole.substr(0, 60000) + std::string(40000, '\0'));
+  WriteFile(dir_.Path("t.tag"), "\"v1\"\n200000\n60000\n");
+  Recording seen(dir_.Path("t"));
+  ASSERT_EQ(CDownloadBatch(Options()).Run({Job(server, "/flaky/200000?times=0", "t", &seen)}, nullptr).front(), DOWNLOAD_OK);
+  EXPECT_EQ(Target("t"), whole);
+  EXPECT_EQ(seen.begins, std::vector<std::uint64_t>{60000});
+  std::vector<std::string> requests = Requests(server.RequestLog());
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].find("\nRange: bytes=60000-\n"), std::string::npos) << requests[0];
 }
 
 }  // namespace

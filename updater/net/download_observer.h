@@ -16,4 +16,7 @@ class DownloadObserver {
   virtual ~DownloadObserver() = default;
   virtual void OnBegin(std::uint64_t keptBytes) = 0;
   virtual void OnData(const char* data, std::size_t size) = 0;
+  // Once the whole body is in the file: false refuses it (DOWNLOAD_REFUSED,
+  // not tried again), and the batch stops there as at any failure.
+  virtual bool Accepts() { return true; }
 };

@@ -1,14 +1,18 @@
 // How patient a download is and how many transfers run at once.
 #pragma once
 
-// A transfer that cannot connect within `connectSeconds`, or that receives
-// nothing for `stallSeconds`, fails as a network error.
+// A transfer that cannot connect within `connectSeconds` fails as a network
+// error, and so does one that stalls: once it has run `stallSeconds`, fewer
+// than `floorBytesPerSecond` × `stallSeconds` bytes came within the last
+// `stallSeconds` (StallWatch).
 struct DownloadTimeouts {
   long connectSeconds = 60;
   long stallSeconds = 60;
+  long floorBytesPerSecond = 1024;
 };
 
-// A transfer broken by a reset or a stall, or answered 502, 503 or 504, is
+// A transfer broken by a reset, a stall, a failed connection attempt (a time-out,
+// an unreachable network, a name not resolved), or answered 502, 503 or 504, is
 // tried again after a pause that doubles each time (1 s, 2 s, 4 s), resuming
 // where it broke off when the server allows it.
 struct DownloadRetry {
@@ -19,5 +23,7 @@ struct DownloadRetry {
 struct DownloadOptions {
   DownloadTimeouts timeouts;
   DownloadRetry retry;
-  int transfers = 4;  // at once, each on a connection kept open for the next
+  // At once, each on a connection kept open for the next; a job pausing
+  // before its next attempt holds its place among them.
+  int transfers = 4;
 };

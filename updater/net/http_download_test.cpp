@@ -35,7 +35,10 @@ class HttpDownloadTest : public ::testing::Test {
   void ExpectCause(const std::wstring& part) const {
     const std::wstring cause = client_.FailureCause();
 #ifdef _WIN32
-    if (!part.starts_with(L"answered") && !part.starts_with(L"no host") && !part.starts_with(L"cannot be split")) {
+    const bool ours = part.starts_with(L"answered") || part.starts_with(L"no host") ||
+                      part.starts_with(L"cannot be split") || part.starts_with(L"scheme") ||
+                      part.starts_with(L"names a user") || part.starts_with(L"port");
+    if (!ours) {
       EXPECT_FALSE(cause.empty());
       return;
     }
@@ -73,7 +76,6 @@ TEST_F(HttpDownloadTest, BodiesArriveWhole) {
       {"/bytes/16385", Pattern(16385)},
       {"/bytes/1000000", Pattern(1000000)},
       {"/chunks/30/1000", std::string()},  // paced short reads, no length given
-      {"/status/302", "<html><body><h1>302</h1></body></html>"},  // no Location: taken as is
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -109,17 +111,21 @@ TEST_F(HttpDownloadTest, FailuresBeforeTheResponseLeaveTheTargetAlone) {
   const Case cases[] = {
       {server_.Url("/status/404"), DOWNLOAD_NET_ERROR, L"answered 404"},  // an error page is not the file
       {server_.Url("/status/500"), DOWNLOAD_NET_ERROR, L"answered 500"},
-      {server_.Url("/silent"), DOWNLOAD_NET_ERROR, L"Operation too slow"},  // fails after the stall time
+      {server_.Url("/status/302"), DOWNLOAD_NET_ERROR, L"answered 302"},  // no Location: not the file either
+      {server_.Url("/silent"), DOWNLOAD_NET_ERROR, L"bytes a second"},  // fails after the stall time
       {server_.Url("/close"), DOWNLOAD_NET_ERROR, L"Empty reply from server"},  // no answer at all
       {refusedUrl, DOWNLOAD_NET_ERROR, L"Couldn't connect to server"},
       {"http://no host/x", DOWNLOAD_NET_ERROR, L"no host that can be reached"},  // cannot be resolved
-      {"http://user@127.0.0.1/x", DOWNLOAD_NET_ERROR, L"no host that can be reached"},
+      {"http://user@127.0.0.1/x", DOWNLOAD_BAD_URL, L"names a user"},
+      {"http://user:pw@127.0.0.1:" + std::to_string(server_.port()) + "/bytes/5", DOWNLOAD_BAD_URL, L"names a user"},
+      {"ftp://127.0.0.1:" + std::to_string(server_.port()) + "/bytes/5", DOWNLOAD_BAD_URL, L"scheme"},
+      {"http://127.0.0.1:" + std::to_string(server_.port()) + "x/bytes/5", DOWNLOAD_BAD_URL, L"port"},
       {server_.Url("/loop"), DOWNLOAD_NET_ERROR, L"redirects"},
       {server_.Url("/redirect/11"), DOWNLOAD_NET_ERROR, L"redirects"},
       {server_.Url(""), DOWNLOAD_BAD_URL, L"cannot be split"},
       {server_.Url("/"), DOWNLOAD_BAD_URL, L"cannot be split"},
       {"http://127.0.0.1/", DOWNLOAD_BAD_URL, L"cannot be split"},
-      {"http://127.0.0.1:65536/x", DOWNLOAD_BAD_URL, L"cannot be split"},
+      {"http://127.0.0.1:65536/x", DOWNLOAD_BAD_URL, L"port"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -159,8 +165,7 @@ TEST_F(HttpDownloadTest, AddressFormsOfTheSplit) {
   std::string port = std::to_string(server_.port());
   const std::string urls[] = {
       "http://127.0.0.1: " + port + "/bytes/3",  // blank before the port
-      "HTTPS://127.0.0.1:" + port + "/bytes/3",  // only lower-case https is secure
-      "ftp://127.0.0.1:" + port + "/bytes/3",    // any other scheme is plain HTTP
+      "HTTP://127.0.0.1:" + port + "/bytes/3",   // schemes know no letter case
       "http://127.0.0.1:" + port + "/bytes/3 and more",
       "http://localhost:" + port + "/bytes/3",
   };
@@ -206,7 +211,7 @@ testsupport::TestCertificates* HttpsDownloadTest::certs_ = nullptr;
 TEST_F(HttpsDownloadTest, RefusesAServerTheSystemCannotVouchFor) {
   const std::string urls[] = {
       tls_.Url("/bytes/20"),
-      "httpsx://localhost:" + std::to_string(tls_.port()) + "/bytes/20",  // secure as well
+      "HTTPS://localhost:" + std::to_string(tls_.port()) + "/bytes/20",  // secure as well
       server_.Url("/to?" + tls_.Url("/bytes/20")),  // after a step up from plain HTTP
   };
   for (const std::string& url : urls) {
@@ -222,8 +227,8 @@ TEST_F(HttpsDownloadTest, TrustedThroughTheNamedBundleOnly) {
     ASSERT_EQ(Get(tls_.Url("/bytes/20000")), DOWNLOAD_OK);
     EXPECT_EQ(TargetBytes(), Pattern(20000));
     std::remove(Target().c_str());
-    // A scheme that merely begins with "https" is secure as well.
-    ASSERT_EQ(Get("httpsx://localhost:" + std::to_string(tls_.port()) + "/bytes/4"), DOWNLOAD_OK);
+    // Schemes know no letter case: this one is secure as well.
+    ASSERT_EQ(Get("HTTPS://localhost:" + std::to_string(tls_.port()) + "/bytes/4"), DOWNLOAD_OK);
     EXPECT_EQ(TargetBytes(), Pattern(4));
     std::remove(Target().c_str());
   }

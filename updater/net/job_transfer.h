@@ -5,11 +5,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/download_batch.h"
+#include "net/response_head.h"
+#include "net/resume_tag.h"
+#include "net/stall_watch.h"
 #include "platform/file.h"
 
 // The longest chain of redirects that is followed.
@@ -21,13 +25,13 @@ class JobTransfer {
   enum class Next { Done, Retry };
   // How an attempt ended, as far as the connection is concerned.
   enum class Ending {
-    Complete,  // the whole response arrived
-    Broken,    // a reset, a stall, a connect time-out or a failed TLS handshake
+    Complete,  // the connection says the response is over
+    Broken,    // a reset, a stall, a failed connection attempt or TLS handshake
     Failed,    // anything else, such as a refused connection or a stop asked for here
   };
 
   JobTransfer(const DownloadJob& job, const DownloadOptions& options);
-  // What arrived so far stays in the file.
+  // What arrived so far stays in the file, flushed, and the tag says how much.
   ~JobTransfer();
   JobTransfer(const JobTransfer&) = delete;
   JobTransfer& operator=(const JobTransfer&) = delete;
@@ -41,19 +45,22 @@ class JobTransfer {
   // A line of a response head, its status line included. Each response of a
   // redirect chain starts again with its status line.
   void OnHeaderLine(std::string_view line);
-  // The head has ended; false: stop the transfer (an error status, a range
-  // that does not continue the file, a file that cannot be opened).
+  // The head has ended; false: stop the transfer (an error status, a redirect
+  // that is not followed, a range that does not continue the file, a file
+  // that cannot be opened).
   bool OnHeadEnd();
   // Bytes of the body; false: stop the transfer.
   bool OnBody(const char* data, std::size_t size);
+  // Whether the attempt has stalled by now (StallWatch); it then ends as Broken.
+  bool Stalled(Clock::time_point now);
   // After the attempt: Done with `result`, or Retry once `notBefore` has passed.
   // `carrierCause`: why the client ended the attempt, in its own words.
   Next Finish(Ending ending, const std::wstring& carrierCause = {});
 
   // A redirect that is to be followed: the response creates nothing.
-  bool Redirects() const { return status_ >= 300 && status_ < 400 && !location_.empty(); }
-  const std::string& location() const { return location_; }
-  long status() const { return status_; }
+  bool Redirects() const { return IsRedirect() && !head_.location.empty(); }
+  const std::string& location() const { return head_.location; }
+  long status() const { return head_.status; }
 
   DownloadResult result = DOWNLOAD_NET_ERROR;
   // Why the last attempt failed: an answer's status, the system's error text
@@ -62,32 +69,42 @@ class JobTransfer {
   Clock::time_point notBefore;
 
  private:
+  // A partial answer that cannot continue the file.
+  enum class Fault {
+    None,
+    Broken,   // not the rest we asked for: tried again
+    Changed,  // another version or length: started again from zero
+  };
+
+  bool IsRedirect() const { return head_.status >= 300 && head_.status < 400; }
   bool Begin();
+  bool BeginPart(const std::string& version);
   bool Store(const char* data, std::size_t size);
   bool Flush();
+  void Checkpoint();
   bool Retryable(Ending ending) const;
   std::wstring NetworkCause(const std::wstring& carrierCause) const;
 
   const DownloadJob& job_;
   const DownloadOptions& options_;
   int attempts_ = 0;
-  std::string version_;      // the target's version when it holds part of a body
-  std::int64_t offset_ = 0;  // bytes asked to be skipped (a Range request)
+  // What the target holds: its version, whole length and bytes on the disk.
+  ResumeTag kept_;
+  std::uint64_t offset_ = 0;  // bytes asked to be skipped (a Range request)
 
   // The response of the current attempt.
-  long status_ = 0;
-  std::string location_;
+  ResponseHead head_;
   bool secureSeen_ = false;
-  std::string etag_;
-  std::string lastModified_;
-  std::int64_t rangeStart_ = -1;
-  std::int64_t contentLength_ = -1;  // -1: not named
-  std::int64_t bodyBytes_ = 0;
+  std::optional<std::uint64_t> expectedBody_;
+  std::uint64_t bodyBytes_ = 0;
   bool began_ = false;
   bool fileError_ = false;
-  bool mismatch_ = false;  // a partial answer that does not continue the file
+  Fault fault_ = Fault::None;
+  bool stalled_ = false;
+  StallWatch stall_;
 
   platform::File file_;
-  std::wstring fileCause_;  // why the target could not be opened or written
+  std::uint64_t written_ = 0;  // bytes of the target written so far
+  std::wstring fileCause_;     // why the target could not be opened or written
   std::vector<char> pending_;
 };

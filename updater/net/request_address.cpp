@@ -1,8 +1,8 @@
 #include "net/request_address.h"
 
-#include <optional>
-
+#include "net/decimal_number.h"
 #include "net/url_parts.h"
+#include "platform/ascii_case.h"
 #include "platform/text_convert.h"
 
 namespace {
@@ -17,16 +17,7 @@ bool IsHostName(std::wstring_view host) {
   return true;
 }
 
-// Leading decimal digits, 0 when there are none; nothing when over 65535.
-std::optional<long> PortNumber(std::wstring_view text) {
-  long port = 0;
-  for (wchar_t c : text) {
-    if (c < L'0' || c > L'9') break;
-    port = port * 10 + (c - L'0');
-    if (port > 65535) return std::nullopt;
-  }
-  return port;
-}
+constexpr std::uint64_t kMaxPort = 65535;
 
 // The path as the request line carries it: bytes outside printable ASCII
 // (and '#', which would end it) are percent-encoded.
@@ -50,19 +41,20 @@ std::string RequestPath(std::wstring_view path) {
 RequestAddress MakeRequestAddress(std::wstring_view url) {
   RequestAddress result;
   UrlParts parts;
-  if (!SplitUrl(url, parts)) return {DOWNLOAD_BAD_URL, "", false};
-  // Only the lower-case prefix counts: "HTTPS" is plain, "httpsx" secure.
-  result.secure = parts.scheme.compare(0, 5, L"https") == 0;
-  std::optional<long> port = PortNumber(parts.port);
-  if (!port) return {DOWNLOAD_BAD_URL, "", false};
-  if (*port == 0) port = result.secure ? 443 : 80;
-  if (!IsHostName(parts.host)) return {DOWNLOAD_NET_ERROR, "", false};
+  if (!SplitUrl(url, parts)) return {DOWNLOAD_BAD_URL, "", false, L"the address cannot be split into its parts"};
+  // Schemes know no letter case; nothing but HTTP is spoken, and HTTPS never falls back to it.
+  result.secure = platform::EqualIgnoringAsciiCase(parts.scheme, L"https");
+  if (!result.secure && !platform::EqualIgnoringAsciiCase(parts.scheme, L"http"))
+    return {DOWNLOAD_BAD_URL, "", false, L"the address's scheme is neither http nor https"};
+  // A user name would be sent to no one or taken for the host (a password for the port).
+  if (parts.host.find(L'@') != std::wstring::npos || parts.port.find(L'@') != std::wstring::npos)
+    return {DOWNLOAD_BAD_URL, "", false, L"the address names a user; user names are not sent"};
+  std::optional<std::uint64_t> port = DecimalNumber(parts.port, kMaxPort);
+  if (parts.port.empty()) port = result.secure ? 443 : 80;
+  if (!port || *port == 0) return {DOWNLOAD_BAD_URL, "", false, L"the address's port is not a number from 1 to 65535"};
+  if (!IsHostName(parts.host))
+    return {DOWNLOAD_NET_ERROR, "", false, L"the address names no host that can be reached"};
   result.address = std::string(result.secure ? "https://" : "http://") + platform::WideToUtf8(parts.host) +
                    ":" + std::to_string(*port) + "/" + RequestPath(parts.path);
   return result;
-}
-
-std::wstring RefusalCause(DownloadResult refused) {
-  return refused == DOWNLOAD_BAD_URL ? L"the address cannot be split into its parts"
-                                     : L"the address names no host that can be reached";
 }

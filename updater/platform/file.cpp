@@ -66,6 +66,8 @@ std::int64_t File::Size() const {
 
 bool File::Sync() { return handle_ >= 0 && ::fsync(handle_) == 0; }
 
+bool File::SetSize(std::int64_t size) { return handle_ >= 0 && ::ftruncate(handle_, size) == 0; }
+
 bool File::SetPermissions(unsigned permissions) {
   return handle_ >= 0 && ::fchmod(handle_, permissions) == 0;
 }

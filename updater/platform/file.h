@@ -49,6 +49,7 @@ class File {
   std::int64_t Tell() const;
   std::int64_t Size() const;  // -1 when unknown
   bool Sync();                // data on disk
+  bool SetSize(std::int64_t size);  // cut off or extended with zeros
   bool SetPermissions(unsigned permissions);
   unsigned Permissions() const;
   bool Close();  // false when the close reports a delayed write error

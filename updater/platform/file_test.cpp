@@ -24,6 +24,17 @@ TEST(File, CreateTruncateWritesAndReadsBack) {
   EXPECT_TRUE(f.Close());
 }
 
+TEST(File, SetSizeCutsOffOrExtendsWithZeros) {
+  TempDir dir;
+  testsupport::WriteFile(dir.Path("f"), "0123456789");
+  File f = File::Open(dir.WPath("f"), File::Mode::ReadWrite);
+  ASSERT_TRUE(f.SetSize(4));
+  EXPECT_EQ(f.Size(), 4);
+  ASSERT_TRUE(f.SetSize(6));
+  ASSERT_TRUE(f.Close());
+  EXPECT_EQ(testsupport::ReadFile(dir.Path("f")), std::string("0123\0\0", 6));
+}
+
 TEST(File, OpeningAMissingFileForReadingFails) {
   TempDir dir;
   EXPECT_FALSE(File::Open(dir.WPath("none"), File::Mode::Read).IsOpen());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,17 +39,24 @@ class InternetSession {
   long receiveMs_;
 };
 
-// One GET in HTTP/1.1, sent on construction. No cache, no cookies, no
-// authentication, redirects are not followed; HTTPS is verified against the
-// system's trust store, and no certificate error is ignored.
+// One GET in HTTP/1.1. No cache, no cookies, no authentication, redirects
+// are not followed; HTTPS is verified against the system's trust store, and no
+// certificate error is ignored.
 class InternetRequest {
  public:
-  // `url` is "http(s)://host:port/path", the path already encoded;
-  // `headers` are extra lines "Name: value".
-  InternetRequest(const InternetSession& session, const std::string& url, const std::vector<std::string>& headers);
+  // Opens the request; nothing is sent yet. `url` is
+  // "http(s)://host:port/path", the path already encoded.
+  InternetRequest(const InternetSession& session, const std::string& url);
   ~InternetRequest();
   InternetRequest(const InternetRequest&) = delete;
   InternetRequest& operator=(const InternetRequest&) = delete;
+
+  // Sends the request with extra lines "Name: value" and waits for the head
+  // of the answer; false on a failure.
+  bool Send(const std::vector<std::string>& headers);
+  // From any thread: closes the request, so that a call blocked in it (a
+  // connection, a wait for data) fails at once, and so does every later one.
+  void Cancel();
 
   // How the last call failed; None while all went well.
   InternetFailure failure() const { return failure_; }
@@ -58,6 +66,11 @@ class InternetRequest {
   long long Read(char* buffer, std::size_t size);
 
  private:
+  // The open request, null once it was closed by Cancel.
+  void* Handle();
+  void Fail();
+
+  std::mutex mutex_;  // guards the handles against Cancel
   void* connection_ = nullptr;
   void* request_ = nullptr;
   InternetFailure failure_ = InternetFailure::None;

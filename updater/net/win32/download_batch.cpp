@@ -51,14 +51,20 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
   std::unique_lock<std::mutex> lock(mutex);
   while (true) {
     std::vector<std::pair<std::size_t, DownloadResult>> ready;
-    over = !order.Report([&](std::size_t i, DownloadResult result) { ready.emplace_back(i, result); });
-    // Transfers behind a failure are cut off; their targets stay resumable.
-    if (over) stop.Set();
+    over = !order.Report([&](std::size_t i, DownloadResult result) {
+      ready.emplace_back(i, result);
+      return true;
+    });
     lock.unlock();
-    if (finished)
-      for (const auto& [i, result] : ready) finished(i, result);
+    bool goOn = true;
+    for (std::size_t k = 0; k < ready.size() && goOn && finished; ++k) goOn = finished(ready[k].first, ready[k].second);
     lock.lock();
-    if (over) break;
+    over = over || !goOn;
+    // Transfers behind a failure are cut off at once; their targets stay resumable.
+    if (over) {
+      stop.Set();
+      break;
+    }
     changed.wait(lock, [&] { return order.Ended(order.reported()); });
   }
   lock.unlock();

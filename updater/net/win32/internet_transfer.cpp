@@ -46,8 +46,9 @@ Ending Attempt(const platform::InternetSession& session, const RequestAddress& a
   bool secure = address.secure;
   for (int redirects = 0;; ++redirects) {
     if (!transfer.OnRequest(secure)) return Ending::Failed;
-    platform::InternetRequest request(session, url, headers);
-    if (request.failure() != platform::InternetFailure::None) return EndingOf(request.failure());
+    platform::InternetRequest request(session, url);
+    StopSignal::Watch watch(stop, request);
+    if (!request.Send(headers)) return EndingOf(request.failure());
     if (!ReadHead(request, transfer)) return Ending::Broken;
     if (!transfer.OnHeadEnd()) return Ending::Failed;
     if (transfer.Redirects()) {
@@ -64,6 +65,8 @@ Ending Attempt(const platform::InternetSession& session, const RequestAddress& a
       if (got < 0) return EndingOf(request.failure());
       if (got == 0) return Ending::Complete;
       if (!transfer.OnBody(buffer, static_cast<std::size_t>(got))) return Ending::Failed;
+      // A wait for data ends after the stall window; a trickle is caught here.
+      if (transfer.Stalled(JobTransfer::Clock::now())) return Ending::Broken;
     }
   }
 }
@@ -74,7 +77,7 @@ DownloadResult RunInternetTransfer(const platform::InternetSession& session, con
                                    const DownloadOptions& options, StopSignal& stop, std::wstring& cause) {
   RequestAddress address = MakeRequestAddress(job.url);
   if (address.refused != DOWNLOAD_OK) {
-    cause = RefusalCause(address.refused);
+    cause = address.refusal;
     return address.refused;
   }
   JobTransfer transfer(job, options);

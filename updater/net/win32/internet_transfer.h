@@ -6,7 +6,7 @@
 #include "net/win32/stop_signal.h"
 #include "platform/internet_request.h"
 
-// `stop` cuts the transfer off between two reads or during a pause; what
-// arrived stays in the target then. `cause` says why a transfer failed.
+// `stop` cuts the transfer off at once, in a call blocked on the network or
+// during a pause; what arrived stays in the target then. `cause` says why a transfer failed.
 DownloadResult RunInternetTransfer(const platform::InternetSession& session, const DownloadJob& job,
                                    const DownloadOptions& options, StopSignal& stop, std::wstring& cause);

@@ -90,6 +90,12 @@ std::int64_t File::Size() const {
 
 bool File::Sync() { return handle_ != kNoHandle && FlushFileBuffers(Native(handle_)); }
 
+bool File::SetSize(std::int64_t size) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = size;
+  return IsDiskFile(handle_) && SetFileInformationByHandle(Native(handle_), FileEndOfFileInfo, &end, sizeof end);
+}
+
 // Windows knows only the read-only attribute: the owner's write bit maps onto it.
 bool File::SetPermissions(unsigned permissions) {
   FILE_BASIC_INFO basics;

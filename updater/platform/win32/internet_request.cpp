@@ -18,6 +18,9 @@ InternetFailure FailureOf(DWORD error) {
     case ERROR_INTERNET_CONNECTION_ABORTED:
     case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
     case ERROR_HTTP_INVALID_SERVER_RESPONSE:
+    // The resolver or the link may be back soon.
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+    case ERROR_INTERNET_DISCONNECTED:
     // Some clients pass the socket's own errors on.
     case WSAECONNRESET:
     case WSAECONNABORTED:
@@ -58,8 +61,7 @@ InternetSession::~InternetSession() {
   if (handle_) InternetCloseHandle(handle_);
 }
 
-InternetRequest::InternetRequest(const InternetSession& session, const std::string& url,
-                                 const std::vector<std::string>& headers) {
+InternetRequest::InternetRequest(const InternetSession& session, const std::string& url) {
   failure_ = InternetFailure::Other;
   if (!session.IsOpen()) return;
   std::wstring address = Utf8ToWide(url);
@@ -91,27 +93,48 @@ InternetRequest::InternetRequest(const InternetSession& session, const std::stri
   }
   // Not every client hands the session's time-outs down to its requests.
   SetTimeouts(request_, session.connectMs(), session.receiveMs());
-  std::wstring lines;
-  for (const std::string& header : headers) lines += Utf8ToWide(header) + L"\r\n";
-  if (!HttpSendRequestW(request_, lines.c_str(), static_cast<DWORD>(lines.size()), nullptr, 0)) {
-    failure_ = FailureOf(GetLastError());
-    return;
-  }
   failure_ = InternetFailure::None;
 }
 
-InternetRequest::~InternetRequest() {
-  if (request_) InternetCloseHandle(request_);
-  if (connection_) InternetCloseHandle(connection_);
+InternetRequest::~InternetRequest() { Cancel(); }
+
+void InternetRequest::Cancel() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Closing the handles is the client's way to end a call blocked in them.
+  if (request_) InternetCloseHandle(std::exchange(request_, nullptr));
+  if (connection_) InternetCloseHandle(std::exchange(connection_, nullptr));
+}
+
+void* InternetRequest::Handle() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failure_ == InternetFailure::None ? request_ : nullptr;
+}
+
+void InternetRequest::Fail() {
+  DWORD error = GetLastError();
+  std::lock_guard<std::mutex> lock(mutex_);
+  // After a Cancel the error says only that the handle went away.
+  failure_ = request_ ? FailureOf(error) : InternetFailure::Other;
+}
+
+bool InternetRequest::Send(const std::vector<std::string>& headers) {
+  HINTERNET request = Handle();
+  if (!request) return false;
+  std::wstring lines;
+  for (const std::string& header : headers) lines += Utf8ToWide(header) + L"\r\n";
+  if (HttpSendRequestW(request, lines.c_str(), static_cast<DWORD>(lines.size()), nullptr, 0)) return true;
+  Fail();
+  return false;
 }
 
 std::string InternetRequest::Head() {
-  if (!request_ || failure_ != InternetFailure::None) return {};
+  HINTERNET request = Handle();
+  if (!request) return {};
   std::wstring text(1024, L'\0');
   while (true) {
     DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
     DWORD index = 0;
-    if (HttpQueryInfoW(request_, HTTP_QUERY_RAW_HEADERS_CRLF, text.data(), &bytes, &index)) {
+    if (HttpQueryInfoW(request, HTTP_QUERY_RAW_HEADERS_CRLF, text.data(), &bytes, &index)) {
       text.resize(bytes / sizeof(wchar_t));
       return WideToUtf8(text);
     }
@@ -121,18 +144,19 @@ std::string InternetRequest::Head() {
 }
 
 long long InternetRequest::Read(char* buffer, std::size_t size) {
-  if (!request_ || failure_ != InternetFailure::None) return -1;
+  HINTERNET request = Handle();
+  if (!request) return -1;
   // Only what has arrived is asked for: a read that waits for more and then
   // fails may drop the bytes it had already.
   DWORD available = 0;
-  if (!InternetQueryDataAvailable(request_, &available, 0, 0)) {
-    failure_ = FailureOf(GetLastError());
+  if (!InternetQueryDataAvailable(request, &available, 0, 0)) {
+    Fail();
     return -1;
   }
   if (available == 0) return 0;
   DWORD got = 0;
-  if (!InternetReadFile(request_, buffer, std::min(available, static_cast<DWORD>(size)), &got)) {
-    failure_ = FailureOf(GetLastError());
+  if (!InternetReadFile(request, buffer, std::min(available, static_cast<DWORD>(size)), &got)) {
+    Fail();
     return -1;
   }
   return got;
