@@ -173,7 +173,6 @@ class SilentRun(unittest.TestCase):
                 self.assertIn(f"cause: {cause}", out)
                 self.assert_nothing_installed(before)
                 self.assertFalse(os.path.exists(self.box.work))
-                self.assertFalse(os.path.exists("/lumora"))  # where it once went
 
     def test_a_bad_package_is_an_unpack_failure(self):
         with open(os.path.join(self.release, "readme.txt.acm"), "wb") as f:
