@@ -13,7 +13,7 @@ SAN_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
            UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
            LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 
-.PHONY: test deps build build-san windows dist test-plain test-san test-windows bench demo demo-windows clean
+.PHONY: test deps build build-san windows dist test-plain test-san test-windows bench fuzz demo demo-windows clean
 
 test: deps
 	$(MAKE) test-plain
@@ -67,6 +67,10 @@ test-windows: windows build
 
 bench: build
 	scripts/run-benchmarks
+
+# Every fuzz target for FUZZ_SECONDS (default 600) each; not part of make test.
+fuzz: build-san
+	scripts/run-fuzzers
 
 demo: deps build
 	scripts/demo

@@ -37,6 +37,7 @@ void BM_ParseManifest(benchmark::State& state) {
     engine.installFolder = Folder().wpath() + L"/install";
     engine.manifestPath = path;
     engine.manifestReady = 1;
+    engine.LoadManifest();
     int changed = 0;
     engine.ParseManifest(changed);
     if (changed != tasks) state.SkipWithError("not every task was parsed");

@@ -71,7 +71,7 @@ def whole_update(url, env):
     """LMUpdate's whole run into an installation of its own: seconds less
     its fixed pauses, peak resident KiB."""
     root = tempfile.mkdtemp(dir=tmp)
-    for name in ("docs", "config/QUILLON", "system", "runtime", "setup", "none"):
+    for name in ("docs", "config/QUILLON", "system", "runtime", "setup"):
         os.makedirs(os.path.join(root, name))
     with open(os.path.join(root, "config/QUILLON/WORKDESK.conf"), "w") as f:
         f.write(f"setup_path={root}/setup\n")

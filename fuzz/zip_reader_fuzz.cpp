@@ -15,18 +15,12 @@
 
 namespace {
 
-// One folder per process; the reader's root folder (the current folder) is
-// moved there too, so folder entries cannot land anywhere else.
+// One folder per process. While an input runs, the reader's root folder (the
+// current folder) is a fresh folder in it, so folder entries cannot land
+// anywhere else; between inputs the current folder is the fuzzer's own, so
+// the corpus paths it was given keep their meaning even when relative.
 struct Workspace {
-  Workspace() {
-    original = std::filesystem::current_path();
-    std::filesystem::create_directory(dir.Path("root"));
-    std::filesystem::current_path(dir.Path("root"));
-  }
-  ~Workspace() {
-    std::error_code ec;
-    std::filesystem::current_path(original, ec);
-  }
+  Workspace() : original(std::filesystem::current_path()) {}
   testsupport::TempDir dir;
   std::filesystem::path original;
 };
@@ -68,6 +62,9 @@ void Exercise(ZipReader& reader, const std::wstring& outFile) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Workspace& work = Work();
+  std::error_code ec;
+  std::filesystem::create_directory(work.dir.Path("root"), ec);
+  std::filesystem::current_path(work.dir.Path("root"), ec);
   const std::string archive = work.dir.Path("input.zip");
   const std::wstring outFile = testsupport::W(work.dir.Path("out.bin"));
   {
@@ -82,9 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reader.Open(testsupport::W(archive).c_str(), 0, ZipSourceKind::FileName) == ZipResult::Ok)
       Exercise(reader, outFile);
   }
-  std::error_code ec;
+  std::filesystem::current_path(work.original, ec);
   std::filesystem::remove_all(work.dir.Path("root"), ec);
-  std::filesystem::create_directory(work.dir.Path("root"), ec);
-  std::filesystem::current_path(work.dir.Path("root"), ec);
   return 0;
 }

@@ -69,7 +69,7 @@ class Hosting(unittest.TestCase):
                     self.write_readme("版本 3\n")
                     make_release(ACM, self.client, release, actions)
                     expected = expected_installation(self.box, self.client)
-                    code, out = self.box.run(cache.base_url, "", "false", timeout=RUN_TIMEOUT)
+                    code, out = self.box.run(cache.base_url, "", "false", timeout=RUN_TIMEOUT, LMUPDATE_LOG="console")
                 self.assertEqual(code, 0, out)
                 with open(os.path.join(self.box.install, "readme.txt"), encoding="utf-8") as f:
                     self.assertEqual(f.read(), installed)

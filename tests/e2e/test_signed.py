@@ -81,6 +81,12 @@ class SignedRelease(unittest.TestCase):
         with open(conf, "a") as f:
             f.writelines(f"{name}={value}\n" for name, value in values.items())
 
+    def reconfigure(self, **values):
+        """The configuration of setUp with `values` instead of (or beside) its own."""
+        with open(self.box.path("config", "QUILLON", "WORKDESK.conf"), "w") as f:
+            f.write(f"setup_path={self.box.path('setup')}\n")
+        self.configure(**{"update_public_key": self.public_key, **values})
+
     def config_value(self, name):
         with open(self.box.path("config", "QUILLON", "WORKDESK.conf")) as f:
             found = [line.split("=", 1)[1].strip() for line in f if line.startswith(name + "=")]
@@ -149,6 +155,14 @@ class SignedRelease(unittest.TestCase):
             os.remove(package)
             subprocess.run([ACM, "pack", package, other], check=True, timeout=60, stdout=subprocess.DEVNULL)
 
+        def one_package_byte_changed():
+            path = os.path.join(self.signed, "big.bin.acm")
+            with open(path, "r+b") as f:
+                f.seek(1000)
+                byte = f.read(1)
+                f.seek(1000)
+                f.write(bytes([byte[0] ^ 1]))
+
         def truncate():
             path = os.path.join(self.signed, "Update.sig")
             with open(path, "rb") as f:
@@ -172,30 +186,71 @@ class SignedRelease(unittest.TestCase):
             with open(path, "wb") as f:
                 f.write(data[:at] + b"action=@filename@\r\n" + data[at:])
 
+        def endless(name):
+            def attack():
+                with open(os.path.join(self.signed, name), "ab") as f:
+                    f.truncate(20 * 1024 * 1024)  # sparse: served fast, more than any limit
+            return attack
+
+        def forged_readme():
+            with open(os.path.join(self.client, "readme.txt"), "rb") as f:
+                original = f.read()
+            return forge_crc("版本 666，另一个程序\n".encode("utf-8"), zlib.crc32(original))
+
+        def forgery_lying_unpacked():
+            os.makedirs(self.box.work, exist_ok=True)
+            with open(os.path.join(self.box.work, "readme.txt"), "wb") as f:
+                f.write(forged_readme())
+
+        def leftover_that_cannot_go():
+            os.makedirs(os.path.join(self.box.work, "readme.txt", "inside"))
+
+        def another_list_under_the_accepted_serial():
+            self.reconfigure(update_serial=200, update_release_list="ab" * 32)
+
         manifest_only = ["Update.ini", "Update.sig"]
+        # (what, attack, exit status, the files fetched (None: not checked), local form)
         rows = [
-            ("one changed byte in Update.ini", flip_a_byte, 1, manifest_only),
-            ("a package with the same CRC-32 content", same_crc_package, 2, None),
-            ("Update.sig missing", lambda: os.remove(os.path.join(self.signed, "Update.sig")), 1, manifest_only),
-            ("Update.sig truncated", truncate, 1, manifest_only),
-            ("Update.sig signed by another key", other_key, 1, manifest_only),
-            ("an expired release", expired, 1, manifest_only),
-            ("a run action added to the manifest", run_action_added, 1, manifest_only),
+            ("one changed byte in Update.ini", flip_a_byte, 1, manifest_only, False),
+            ("a package with the same CRC-32 content", same_crc_package, 2, None, False),
+            ("a package with one byte changed", one_package_byte_changed, 2, None, False),
+            ("Update.sig missing", lambda: os.remove(os.path.join(self.signed, "Update.sig")), 1, ["Update.sig"],
+             False),
+            ("Update.sig truncated", truncate, 1, ["Update.sig"], False),
+            ("Update.sig signed by another key", other_key, 1, ["Update.sig"], False),
+            ("an expired release", expired, 1, ["Update.sig"], False),
+            ("a run action added to the manifest", run_action_added, 1, manifest_only, False),
+            ("Update.sig without end", endless("Update.sig"), 1, ["Update.sig"], False),
+            ("a package without end", endless("readme.txt.acm"), 2, None, False),
+            ("another list under the accepted serial", another_list_under_the_accepted_serial, 1, ["Update.sig"],
+             False),
+            ("update_serial not a number", lambda: self.reconfigure(update_serial="abc"), 1, [], False),
+            ("update_public_key blank", lambda: self.reconfigure(update_public_key=""), 1, [], False),
+            ("a same-CRC forgery lying unpacked, local form", forgery_lying_unpacked, 2, [], True),
+            ("a leftover that cannot be removed", leftover_that_cannot_go, 2, manifest_only, False),
         ]
         before = (tree(self.box.install), tree(self.box.system))
-        for what, attack, status, fetched in rows:
+        for what, attack, status, fetched, local in rows:
             with self.subTest(what):
                 shutil.rmtree(self.signed)
                 shutil.copytree(pristine, self.signed)
                 self.assertEqual(sorted(os.listdir(self.signed)), signed_files)
+                self.reconfigure()
                 attack()
+                kept_serial = self.config_value("update_serial")
                 with Nginx(self.signed) as server:
-                    code, out = self.run_update(server)
+                    if local:
+                        code, out = self.box.run("&&" + os.path.join(self.signed, "Update.ini"), "", "false",
+                                                 timeout=RUN_TIMEOUT, LMUPDATE_LOG="console")
+                    else:
+                        code, out = self.run_update(server)
                     self.assert_refused(status, code, out, before, fetched, server)
-                self.assertIsNone(self.config_value("update_serial"))
-                if status == 2:
-                    self.assertIn("file(readme.txt) is not the package the signed release lists; removed", out)
-                    self.assertFalse([f for f in self.box.work_files() if f.startswith("readme.txt")])
+                self.assertEqual(self.config_value("update_serial"), kept_serial)
+                if what == "a package with one byte changed":
+                    self.assertIn("file(big.bin) is not the package the signed release lists; removed", out)
+                    self.assertFalse([f for f in self.box.work_files() if f.startswith("big.bin")])
+                if what.endswith("without end") or what == "a package with the same CRC-32 content":
+                    self.assertIn("bytes allowed", out)
                 shutil.rmtree(self.box.work, ignore_errors=True)
 
     def test_a_release_renewed_by_resign_is_accepted_a_week_later_and_the_old_list_is_not(self):
@@ -216,7 +271,7 @@ class SignedRelease(unittest.TestCase):
             f.write(old_sig)
         with Nginx(renewed) as server:
             code, out = self.run_update(server, week_later)
-            self.assert_refused(1, code, out, before, ["Update.ini", "Update.sig"], server)
+            self.assert_refused(1, code, out, before, ["Update.sig"], server)
         self.assertIn("the release expired", out)
         with open(sig, "wb") as f:
             f.write(new_sig)
@@ -243,7 +298,7 @@ class SignedRelease(unittest.TestCase):
         before = (tree(self.box.install), tree(self.box.system))
         with Nginx(older) as server:
             code, out = self.run_update(server)
-            self.assert_refused(1, code, out, before, ["Update.ini", "Update.sig"], server)
+            self.assert_refused(1, code, out, before, ["Update.sig"], server)
         self.assertIn("its serial 150 is older than the last one accepted, 200", out)
         self.assertEqual(self.config_value("update_serial"), "200")
 

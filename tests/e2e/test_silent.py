@@ -59,9 +59,9 @@ class SilentRun(unittest.TestCase):
         with Nginx(self.release, os.path.join(certs, "server.pem"), os.path.join(certs, "server.key")) as server:
             self.full_update(server, SSL_CERT_FILE=os.path.join(certs, "ca.pem"))
 
-    def test_every_rename_onto_a_final_name_follows_an_fsync_of_that_file(self):
-        # After a power cut a final name must never hold a torn file: a rerun
-        # trusts packages and unpacked files, and the installation is the product.
+    def test_every_rename_onto_an_installed_name_follows_an_fsync_of_that_file(self):
+        # After a power cut an installed name must never hold a torn file; a
+        # rerun checks packages and unpacked files before it uses them.
         trace = self.box.path("trace.txt")
         # The leak checker of a sanitizer build cannot run under ptrace.
         no_leak_check = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
@@ -85,11 +85,12 @@ class SilentRun(unittest.TestCase):
                 unsynced_folders.discard(paths[0])
             elif call.startswith("rename") and below(paths[1], self.box.work, self.box.install, self.box.system):
                 old, new = paths
-                self.assertIn(old, synced, f"{new} got its name from {old} without an fsync")
-                synced.discard(old)
+                # Working files are checked again before any use: they need no flush.
                 if below(new, self.box.work):
                     renamed["package" if new.endswith(".acm") else "unpacked"] += 1
                 else:
+                    self.assertIn(old, synced, f"{new} got its name from {old} without an fsync")
+                    synced.discard(old)
                     renamed["installed"] += 1
                     unsynced_folders.add(os.path.dirname(new))
             elif call.startswith("unlink") and paths[-1] == marker:

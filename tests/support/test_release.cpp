@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
 #include "archive/cnk_zip.h"
 #include "engine/crc_ex.h"
+#include "release/release_signature.h"
 
 namespace testsupport {
 
@@ -31,6 +33,7 @@ void TestRelease::AddFile(const std::string& target, const std::string& content,
                           bool executable) {
   std::string name = target.substr(target.rfind('/') + 1);
   Pack(name, content, executable);
+  contents_.emplace_back(name, content);
   std::string windowsTarget = target;
   for (char& c : windowsTarget)
     if (c == '/') c = '\\';
@@ -42,5 +45,20 @@ void TestRelease::AddFile(const std::string& target, const std::string& content,
 void TestRelease::Repack(const std::string& name, const std::string& content) { Pack(name, content, false); }
 
 void TestRelease::Publish() const { WriteFile(folder_ + "/Update.ini", manifest_); }
+
+void TestRelease::PublishSigned(const crypto::Ed25519SecretKey& key, std::uint64_t serial) const {
+  Publish();
+  ReleaseList list;
+  list.serial = serial;
+  list.expires = std::chrono::duration_cast<std::chrono::seconds>(
+                     std::chrono::system_clock::now().time_since_epoch()).count() + 3600;
+  list.files.push_back({kManifestName, manifest_.size(), crypto::Sha256Of(manifest_)});
+  for (const auto& [name, content] : contents_) {
+    const std::string package = ReadFile(folder_ + "/" + name + ".acm").value_or("");
+    list.files.push_back({name + ".acm", package.size(), crypto::Sha256Of(package)});
+    list.contents.push_back({name, content.size(), crypto::Sha256Of(content)});
+  }
+  WriteFile(folder_ + "/" + kReleaseSignatureName, SignedReleaseText(list, key).value());
+}
 
 }  // namespace testsupport

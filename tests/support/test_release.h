@@ -2,7 +2,12 @@
 // side, and the manifest Update.ini that lists them.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "crypto/ed25519.h"
 
 #include "test_support.h"
 
@@ -20,6 +25,9 @@ class TestRelease {
   void Repack(const std::string& name, const std::string& content);
   // Writes Update.ini (CR LF) into the folder.
   void Publish() const;
+  // Publishes, and writes Update.sig listing the manifest, every package in
+  // the folder and every added file's content, signed with `key`.
+  void PublishSigned(const crypto::Ed25519SecretKey& key, std::uint64_t serial) const;
   const std::string& manifest() const { return manifest_; }
 
  private:
@@ -28,6 +36,7 @@ class TestRelease {
   std::string folder_;
   TempDir stage_;
   std::string manifest_;
+  std::vector<std::pair<std::string, std::string>> contents_;  // name, content as added
 };
 
 // The CRC-32 in the manifest's form: lower-case hexadecimal, no leading zeros.

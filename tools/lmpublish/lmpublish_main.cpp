@@ -1,6 +1,5 @@
 // lmpublish: makes an update release (Update.ini and the packages) from the
 // client's build folder; makes release keys; checks signed releases.
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "release_resigning.h"
 #include "release_verification.h"
 #include "secret_key_file.h"
+#include "unix_time.h"
 
 namespace {
 
@@ -49,10 +49,6 @@ int Keygen(const std::vector<std::string>& args) {
   }
   std::printf("%s\n", PublicKeyText(key->publicKey).c_str());
   return kPublishOk;
-}
-
-std::int64_t UnixTimeNow() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 bool IsAddress(const std::string& text) { return text.starts_with("http://") || text.starts_with("https://"); }

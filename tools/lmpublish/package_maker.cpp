@@ -59,6 +59,11 @@ class Packer {
     if (!platform::IsReadable(source)) return "cannot be read";
     if (platform::IsDirectory(source + L"/.")) return "is a link to a folder";
     file.crc = checksum.FileCrc(source);
+    if (job_.hashPackages) {
+      const std::optional<FileDigest> content = DigestOfFile(source);
+      if (!content || content->size != file.size) return "cannot be read";
+      file.contentSha256 = content->sha256;
+    }
     SettleAccessTime(source);
     if (!job_.needsPackage(file)) return "";
     const std::wstring package = job_.outFolder + L"/" + file.name + L".acm";

@@ -1,6 +1,5 @@
 #include "publisher.h"
 
-#include <chrono>
 #include <map>
 
 #include "build_folder_walk.h"
@@ -12,6 +11,7 @@
 #include "release_checks.h"
 #include "release_signing.h"
 #include "secret_key_file.h"
+#include "unix_time.h"
 
 namespace {
 
@@ -23,10 +23,6 @@ PublishResult Refuse(std::vector<std::string> problems) {
 }
 
 std::string Utf8(const std::wstring& text) { return platform::WideToUtf8(text); }
-
-std::int64_t UnixTimeNow() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 
@@ -44,22 +40,30 @@ PublishResult Publish(const PublishOptions& options, const std::function<void(st
   std::vector<std::string> problems = CheckReleaseFiles(files);
   for (std::string& problem : AssignActions(files, options)) problems.push_back(std::move(problem));
 
+  // The previous release is named by its folder or by its Update.ini.
+  std::optional<std::wstring> previousManifest = options.previousManifest;
+  if (previousManifest && platform::IsDirectory(*previousManifest + L"/.")) *previousManifest += L"/Update.ini";
   std::map<std::wstring, PreviousTask> previous;
-  if (options.previousManifest) {
-    auto read = ReadPreviousManifest(*options.previousManifest);
+  if (previousManifest) {
+    auto read = ReadPreviousManifest(*previousManifest);
     if (!read)
-      problems.push_back(Utf8(*options.previousManifest) + ": the previous manifest cannot be read");
+      problems.push_back(Utf8(*previousManifest) + ": the previous manifest cannot be read");
     else
       previous = std::move(*read);
   }
   std::optional<crypto::Ed25519SecretKey> key;
   std::optional<ReleaseList> previousList;
+  const std::uint64_t serial = options.serial.value_or(static_cast<std::uint64_t>(UnixTimeNow()));
   if (options.secretKeyFile) {
     std::string problem;
     key = ReadSecretKeyFile(*options.secretKeyFile, problem);
-    if (key && options.previousManifest)
-      previousList = ReadPreviousReleaseList(*options.previousManifest, key->publicKey, problem);
+    if (key && previousManifest)
+      previousList = ReadPreviousReleaseList(*previousManifest, key->publicKey, problem);
     if (!problem.empty()) problems.push_back(problem);
+    // Clients refuse a serial at or below the one they accepted for another list.
+    if (previousList && serial <= previousList->serial)
+      problems.push_back("--serial " + std::to_string(serial) + ": not above the previous release's serial " +
+                         std::to_string(previousList->serial));
   }
   if (!problems.empty()) return Refuse(std::move(problems));
 
@@ -68,9 +72,12 @@ PublishResult Publish(const PublishOptions& options, const std::function<void(st
 
   PackJob job{options.buildFolder, options.outFolder, nullptr, key.has_value(), progress};
   job.needsPackage = [&](const ReleaseFile& file) {
-    if (!options.previousManifest) return true;
+    if (!previousManifest) return true;
     auto it = previous.find(TargetPathOf(file));
-    return it == previous.end() || it->second.crcText != CrcText(file.crc);
+    if (it == previous.end() || it->second.crcText != CrcText(file.crc)) return true;
+    // The same CRC-32 is not the same file: a signed release lists the content.
+    const SignedFile* content = previousList ? previousList->FindContent(Utf8(file.name)) : nullptr;
+    return previousList && (!content || content->size != file.size || content->sha256 != file.contentSha256);
   };
   problems = MakePackages(files, job);
   if (!problems.empty()) return Refuse(std::move(problems));
@@ -88,7 +95,7 @@ PublishResult Publish(const PublishOptions& options, const std::function<void(st
     return Refuse({Utf8(options.outFolder) + "/Update.ini: cannot be written"});
   if (key) {
     const std::int64_t now = UnixTimeNow();
-    SigningRequest request{&*key, options.serial.value_or(static_cast<std::uint64_t>(now)),
+    SigningRequest request{&*key, serial,
                            now + kSecondsPerDay * options.expiresDays.value_or(kDefaultExpiryDays),
                            previousList ? &*previousList : nullptr};
     problems = WriteReleaseSignature(options.outFolder, manifest, files, request);

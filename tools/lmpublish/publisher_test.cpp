@@ -257,6 +257,7 @@ TEST_F(PublisherTest, ActionsReachTheParserAsAsked) {
     engine.installFolder = install;
     engine.manifestPath = dir_.WPath("out/Update.ini");
     engine.manifestReady = 1;
+    ASSERT_TRUE(engine.LoadManifest());
     int changed = 0;
     ASSERT_TRUE(engine.ParseManifest(changed));
     ASSERT_EQ(changed, 1);

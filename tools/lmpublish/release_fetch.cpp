@@ -9,9 +9,10 @@
 
 namespace {
 
-void Fetch(const std::wstring& baseUrl, const std::wstring& folder, const std::wstring& name) {
+void Fetch(const std::wstring& baseUrl, const std::wstring& folder, const std::wstring& name,
+           std::optional<std::uint64_t> maxBytes = std::nullopt) {
   CHttpDownload download;
-  if (download.Download(baseUrl + L"/" + name, folder + L"/" + name) != DOWNLOAD_OK)
+  if (download.Download(baseUrl + L"/" + name, folder + L"/" + name, maxBytes) != DOWNLOAD_OK)
     std::fprintf(stderr, "lmpublish: %s: not downloaded: %s\n", platform::WideToUtf8(name).c_str(),
                  platform::WideToUtf8(download.FailureCause()).c_str());
 }
@@ -20,7 +21,7 @@ void Fetch(const std::wstring& baseUrl, const std::wstring& folder, const std::w
 
 void FetchRelease(const std::wstring& baseUrl, const std::wstring& folder) {
   const std::wstring manifest = platform::Utf8ToWide(kManifestName);
-  Fetch(baseUrl, folder, platform::Utf8ToWide(kReleaseSignatureName));
+  Fetch(baseUrl, folder, platform::Utf8ToWide(kReleaseSignatureName), kMaxReleaseSignatureSize);
   Fetch(baseUrl, folder, manifest);
   const auto tasks = ReadPreviousManifest(folder + L"/" + manifest);
   if (!tasks) return;

@@ -15,4 +15,5 @@ struct ReleaseFile {
   std::uint64_t zipSize = 0;
   bool packed = false;    // a package was written in this run
   crypto::Sha256Digest packageSha256{};  // of a package written in this run, when signing
+  crypto::Sha256Digest contentSha256{};  // of the file itself, when signing
 };

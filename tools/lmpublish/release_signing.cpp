@@ -38,6 +38,7 @@ std::vector<std::string> WriteReleaseSignature(const std::wstring& outFolder, co
       entry.sha256 = before->sha256;
     }
     list.files.push_back(std::move(entry));
+    list.contents.push_back({platform::WideToUtf8(file.name), file.size, file.contentSha256});
   }
   if (!problems.empty()) return problems;
   const std::optional<std::string> text = SignedReleaseText(list, *request.key);

@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,16 +21,13 @@
 #include "test_http_server.h"
 #include "secret_key_file.h"
 #include "test_support.h"
+#include "unix_time.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
-
-std::int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 class ReleaseSigningTest : public ::testing::Test {
  protected:
@@ -75,7 +71,7 @@ class ReleaseSigningTest : public ::testing::Test {
   }
 
   std::vector<std::string> Verify(const std::string& out = "out") {
-    return VerifyReleaseFolder(dir_.WPath(out), key_.publicKey, Now());
+    return VerifyReleaseFolder(dir_.WPath(out), key_.publicKey, UnixTimeNow());
   }
 
   testsupport::TempDir dir_;
@@ -83,12 +79,12 @@ class ReleaseSigningTest : public ::testing::Test {
 };
 
 TEST_F(ReleaseSigningTest, SignedReleaseListsUpdateIniAndEveryPackage) {
-  const std::int64_t before = Now();
+  const std::int64_t before = UnixTimeNow();
   ASSERT_EQ(Publish({"--sign", dir_.Path("release.key"), "--serial", "42", "--expires", "2"}).exitCode, kPublishOk);
   const ReleaseList list = List();
   EXPECT_EQ(list.serial, 42u);
   EXPECT_GE(list.expires, before + 2 * 86400);
-  EXPECT_LE(list.expires, Now() + 2 * 86400);
+  EXPECT_LE(list.expires, UnixTimeNow() + 2 * 86400);
   std::vector<std::string> names;
   for (const SignedFile& file : list.files) {
     names.push_back(file.name);
@@ -99,20 +95,28 @@ TEST_F(ReleaseSigningTest, SignedReleaseListsUpdateIniAndEveryPackage) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Update.ini", "app.dll.acm", "empty.dat.acm", "readme.txt.acm",
                                               "地图.dat.acm"}));
+  // Each file's own bytes, as the client checks what it installs.
+  std::vector<std::string> contents;
+  for (const SignedFile& file : list.contents) contents.push_back(file.name);
+  EXPECT_EQ(contents, (std::vector<std::string>{"app.dll", "empty.dat", "readme.txt", "地图.dat"}));
+  const SignedFile* map = list.FindContent("地图.dat");
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->size, std::string("地图数据\n").size());
+  EXPECT_EQ(map->sha256, crypto::Sha256Of("地图数据\n"));
   EXPECT_EQ(Verify(), std::vector<std::string>());
 }
 
 TEST_F(ReleaseSigningTest, SerialDefaultsToTheTimeAndExpiryToThirtyDays) {
-  const std::int64_t before = Now();
+  const std::int64_t before = UnixTimeNow();
   ASSERT_EQ(Publish({"--sign", dir_.Path("release.key")}).exitCode, kPublishOk);
   const ReleaseList list = List();
   EXPECT_GE(list.serial, static_cast<std::uint64_t>(before));
-  EXPECT_LE(list.serial, static_cast<std::uint64_t>(Now()));
+  EXPECT_LE(list.serial, static_cast<std::uint64_t>(UnixTimeNow()));
   EXPECT_EQ(list.expires, static_cast<std::int64_t>(list.serial) + 30 * 86400);
 }
 
 TEST_F(ReleaseSigningTest, OnlyChangedStillListsEveryPackage) {
-  ASSERT_EQ(Publish({"--sign", dir_.Path("release.key")}, "old").exitCode, kPublishOk);
+  ASSERT_EQ(Publish({"--sign", dir_.Path("release.key"), "--serial", "1"}, "old").exitCode, kPublishOk);
   Put("readme.txt", "read me again\n");
   const std::string oldIni = dir_.Path("old/Update.ini");
   ASSERT_EQ(Publish({"--sign", dir_.Path("release.key"), "--only-changed", oldIni}, "delta").exitCode, kPublishOk);
@@ -124,11 +128,83 @@ TEST_F(ReleaseSigningTest, OnlyChangedStillListsEveryPackage) {
     EXPECT_EQ(delta.files[i].sha256, full.files[i].sha256) << full.files[i].name;
   }
 
+  EXPECT_EQ(delta.contents.size(), full.contents.size());
+  for (std::size_t i = 0; i < full.contents.size(); ++i)
+    EXPECT_EQ(delta.contents[i].sha256, full.contents[i].sha256) << full.contents[i].name;
+
   // Without the previous list the unchanged packages' hashes are unknown.
   fs::remove(dir_.Path("old/Update.sig"));
   const PublishResult refused = Publish({"--sign", dir_.Path("release.key"), "--only-changed", oldIni}, "again");
   EXPECT_EQ(refused.exitCode, kPublishRefused);
   EXPECT_FALSE(fs::exists(dir_.Path("again")));
+}
+
+// Clients refuse a serial at or below the one they accepted for another
+// list, so the next release must be above the previous one; the previous
+// release is named by its folder or its Update.ini.
+TEST_F(ReleaseSigningTest, OnlyChangedNeedsASerialAboveThePreviousRelease) {
+  ASSERT_EQ(Publish({"--sign", dir_.Path("release.key"), "--serial", "50"}, "old").exitCode, kPublishOk);
+  struct Row {
+    const char* serial;
+    std::string previous;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {"49", dir_.Path("old/Update.ini"), false},
+      {"50", dir_.Path("old/Update.ini"), false},
+      {"50", dir_.Path("old"), false},
+      {"51", dir_.Path("old/Update.ini"), true},
+      {"51", dir_.Path("old"), true},
+      {"51", dir_.Path("old/"), true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.serial) + " after " + row.previous);
+    fs::remove_all(dir_.Path("new"));
+    const PublishResult result =
+        Publish({"--sign", dir_.Path("release.key"), "--only-changed", row.previous, "--serial", row.serial}, "new");
+    EXPECT_EQ(result.exitCode, row.accepted ? kPublishOk : kPublishRefused);
+    EXPECT_EQ(fs::exists(dir_.Path("new")), row.accepted);
+    if (!row.accepted) {
+      EXPECT_EQ(result.problems,
+                std::vector<std::string>{"--serial " + std::string(row.serial) +
+                                         ": not above the previous release's serial 50"});
+    }
+  }
+}
+
+// A file whose CRC-32 stayed but whose bytes changed is packed again: the
+// previous package holds other content than the new list would name.
+TEST_F(ReleaseSigningTest, OnlyChangedPacksAFileWithTheSameCrcButOtherBytes) {
+  ASSERT_EQ(Publish({"--sign", dir_.Path("release.key"), "--serial", "1"}, "old").exitCode, kPublishOk);
+  std::string forged = "read me\n";
+  forged.insert(0, std::string(8, 'x'));
+  Put("readme.txt", forged);
+  ASSERT_EQ(Publish({"--sign", dir_.Path("release.key"), "--serial", "1"}, "same").exitCode, kPublishOk);
+  // The same length and CRC-32, other bytes: the generator's pattern XORed in.
+  const unsigned char pattern[] = {0x41, 0x06, 0x71, 0xDB, 0x01};
+  for (std::size_t i = 0; i < sizeof pattern; ++i) forged[2 + i] = static_cast<char>(forged[2 + i] ^ pattern[i]);
+  Put("readme.txt", forged);
+  const PublishResult result =
+      Publish({"--sign", dir_.Path("release.key"), "--only-changed", dir_.Path("same"), "--serial", "2"}, "next");
+  ASSERT_EQ(result.exitCode, kPublishOk);
+  EXPECT_EQ(result.packages, 1u);
+  EXPECT_TRUE(fs::exists(dir_.Path("next/readme.txt.acm")));
+  EXPECT_EQ(List("next").FindContent("readme.txt")->sha256, crypto::Sha256Of(forged));
+}
+
+TEST_F(ReleaseSigningTest, AKeyFileOthersMayUseIsRefused) {
+  for (const mode_t mode : {0640, 0604, 0620, 0602}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(chmod(dir_.Path("release.key").c_str(), mode), 0);
+    const PublishResult refused = Publish({"--sign", dir_.Path("release.key")});
+    EXPECT_EQ(refused.exitCode, kPublishRefused);
+    EXPECT_EQ(refused.problems, std::vector<std::string>{dir_.Path("release.key") +
+                                                         ": the secret key file is open to its group or others; "
+                                                         "make it its owner's only (chmod 600)"});
+    EXPECT_FALSE(fs::exists(dir_.Path("out")));
+  }
+  ASSERT_EQ(chmod(dir_.Path("release.key").c_str(), 0400), 0);
+  EXPECT_EQ(Publish({"--sign", dir_.Path("release.key")}).exitCode, kPublishOk);
 }
 
 TEST_F(ReleaseSigningTest, VerifyNamesEachProblem) {
@@ -168,6 +244,20 @@ TEST_F(ReleaseSigningTest, VerifyNamesEachProblem) {
          Resign(list);
        },
        {"readme.txt.acm: holds 2 entries, not one"}},
+      {"another content with the same CRC-32, signed", [&] {
+         std::string forged = "read me\n";
+         const unsigned char pattern[] = {0x41, 0x06, 0x71, 0xDB, 0x01};
+         for (std::size_t i = 0; i < sizeof pattern; ++i) forged[2 + i] = static_cast<char>(forged[2 + i] ^ pattern[i]);
+         fs::create_directories(dir_.Path("forged"));
+         WriteFile(dir_.Path("forged/readme.txt"), forged);
+         std::wstring target = dir_.WPath("out/readme.txt.acm");
+         fs::remove(dir_.Path("out/readme.txt.acm"));
+         zip::Handle archive = zip::Create(target.data(), 0, ZipSourceKind::FileName);
+         zip::AddEntry(archive, L"readme.txt", dir_.WPath("forged/readme.txt").c_str(), 0, ZipSourceKind::FileName);
+         zip::Close(archive);
+         Resign(list);
+       },
+       {"readme.txt.acm: its content's size or SHA-256 is not the one Update.sig gives"}},
       {"expired", [&] {
          ReleaseList old = list;
          old.expires = 86400 * 365;
@@ -194,7 +284,8 @@ TEST_F(ReleaseSigningTest, VerifyNamesEachProblem) {
 std::map<std::string, std::string> ReleaseFiles(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().filename() != "Update.sig") files[entry.path().filename().string()] = *ReadFile(entry.path().string());
+    if (entry.path().filename() != "Update.sig")
+      files[entry.path().filename().string()] = *ReadFile(entry.path().string());
   return files;
 }
 
@@ -213,7 +304,7 @@ TEST_F(ReleaseSigningTest, ResignRenewsTheListUnderAHigherSerial) {
   ASSERT_EQ(Publish({"--sign", dir_.Path("release.key"), "--serial", "42", "--expires", "1"}).exitCode, kPublishOk);
   const ReleaseList first = List();
   const auto files = ReleaseFiles(dir_.Path("out"));
-  const std::int64_t now = Now();
+  const std::int64_t now = UnixTimeNow();
   const std::uint64_t future = static_cast<std::uint64_t>(now) + 1000;
   struct Row {
     const char* what;
@@ -282,7 +373,8 @@ TEST_F(ReleaseSigningTest, ResignRefusesWhatItCannotVouchFor) {
     fs::copy(dir_.Path("pristine"), dir_.Path("out"));
     row.change();
     const std::optional<std::string> before = ReadFile(dir_.Path("out/Update.sig"));
-    const auto problems = ResignRelease(ResignOptions(dir_.Path("out"), dir_.Path(row.keyFile), row.serial), Now());
+    const PublishOptions options = ResignOptions(dir_.Path("out"), dir_.Path(row.keyFile), row.serial);
+    const auto problems = ResignRelease(options, UnixTimeNow());
     EXPECT_EQ(problems, std::vector<std::string>{row.problem});
     EXPECT_EQ(ReadFile(dir_.Path("out/Update.sig")), before);
     EXPECT_EQ(fs::exists(dir_.Path("out/Update.sig.part")), false);
@@ -293,7 +385,7 @@ TEST_F(ReleaseSigningTest, ResignRefusesWhatItCannotVouchFor) {
 TEST_F(ReleaseSigningTest, VerifyWarnsOfAnExpiryWithinAWeek) {
   ASSERT_EQ(Publish({"--sign", dir_.Path("release.key")}).exitCode, kPublishOk);
   const ReleaseList list = List();
-  const std::int64_t now = Now();
+  const std::int64_t now = UnixTimeNow();
   struct Row {
     std::int64_t expiresIn;
     bool warned;
@@ -354,7 +446,8 @@ TEST_F(ReleaseSigningTest, ProgramResignsAndWarnsBeforeTheExpiry) {
   EXPECT_EQ(std::count(due.error.begin(), due.error.end(), '\n'), 1) << due.error;
   EXPECT_EQ(due.error.rfind("lmpublish: warning: Update.sig: the release expires at ", 0), 0u) << due.error;
 
-  const auto renewed = testsupport::RunProgram({program, "resign", dir_.Path("out"), "--sign", dir_.Path("release.key")});
+  const std::string keyFile = dir_.Path("release.key");
+  const auto renewed = testsupport::RunProgram({program, "resign", dir_.Path("out"), "--sign", keyFile});
   EXPECT_EQ(renewed.exitCode, 0) << renewed.error;
   EXPECT_EQ(renewed.error, "");
   EXPECT_GT(List().serial, 42u);
@@ -365,7 +458,7 @@ TEST_F(ReleaseSigningTest, ProgramResignsAndWarnsBeforeTheExpiry) {
   const auto usage = testsupport::RunProgram({program, "resign", dir_.Path("out")});
   EXPECT_EQ(usage.exitCode, 2);
   const auto refused =
-      testsupport::RunProgram({program, "resign", dir_.Path("out"), "--sign", dir_.Path("release.key"), "--serial", "1"});
+      testsupport::RunProgram({program, "resign", dir_.Path("out"), "--sign", keyFile, "--serial", "1"});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_NE(refused.error.find("not above the release's serial"), std::string::npos) << refused.error;
 }

@@ -6,6 +6,7 @@
 
 #include "archive/zip_handle.h"
 #include "platform/file_system.h"
+#include "platform/folder_walk.h"
 #include "platform/text_convert.h"
 #include "previous_manifest.h"
 #include "publish_options.h"
@@ -29,8 +30,19 @@ std::string UtcText(std::int64_t unixTime) {
   return text;
 }
 
+// The entry unpacked into a scratch folder is the listed content.
+bool UnpacksTo(zip::Handle archive, const SignedFile& content) {
+  const std::optional<std::wstring> scratch = platform::CreateTemporaryFolder();
+  if (!scratch) return false;
+  const std::wstring target = *scratch + L"/content";
+  const bool same = zip::ExtractEntry(archive, 0, target.c_str(), 0, ZipSourceKind::FileName) == ZipResult::Ok &&
+                    IsListedDigest(DigestOfFile(target), content);
+  platform::RemoveFolderTree(*scratch);
+  return same;
+}
+
 // The package's problem with its single entry, or empty.
-std::string EntryProblem(const std::wstring& package, std::uint32_t manifestCrc) {
+std::string EntryProblem(const std::wstring& package, std::uint32_t manifestCrc, const SignedFile* content) {
   zip::Handle archive = zip::Open(package.c_str(), 0, ZipSourceKind::FileName);
   if (!archive) return "is not a readable ZIP archive";
   ZipEntryInfo whole;
@@ -42,6 +54,10 @@ std::string EntryProblem(const std::wstring& package, std::uint32_t manifestCrc)
     problem = "its entry cannot be read";
   else if (format.crc32 != manifestCrc)
     problem = "its entry's CRC-32 is not the one Update.ini gives";
+  else if (!content)
+    problem = "its content is not listed in Update.sig";
+  else if (!UnpacksTo(archive, *content))
+    problem = "its content's size or SHA-256 is not the one Update.sig gives";
   zip::Close(archive);
   return problem;
 }
@@ -95,7 +111,8 @@ std::vector<std::string> CheckFolderAgainstList(const std::wstring& folder, cons
       problem = "its size or SHA-256 is not the one Update.sig gives";
     else
       problem = EntryProblem(folder + L"/" + package,
-                             static_cast<std::uint32_t>(std::wcstoul(task.crcText.c_str(), nullptr, 16)));
+                             static_cast<std::uint32_t>(std::wcstoul(task.crcText.c_str(), nullptr, 16)),
+                             list.FindContent(platform::WideToUtf8(package.substr(0, package.size() - 4))));
     if (!problem.empty()) problems.push_back(name + ": " + problem);
   }
   return problems;

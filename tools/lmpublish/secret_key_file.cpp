@@ -1,6 +1,7 @@
 #include "secret_key_file.h"
 
 #include "platform/file.h"
+#include "platform/file_access.h"
 #include "platform/file_system.h"
 #include "platform/text_convert.h"
 #include "release/release_keys.h"
@@ -28,6 +29,11 @@ std::optional<crypto::Ed25519SecretKey> ReadSecretKeyFile(const std::wstring& pa
   const std::string name = platform::WideToUtf8(path);
   if (!platform::IsReadable(path)) {
     problem = name + ": the secret key file cannot be read";
+    return std::nullopt;
+  }
+  // A key others may read is a key others may sign with.
+  if (platform::OpenToOthers(path)) {
+    problem = name + ": the secret key file is open to its group or others; make it its owner's only (chmod 600)";
     return std::nullopt;
   }
   std::optional<std::string> text = platform::ReadSmallFile(path, kMaxKeyFile);

@@ -10,5 +10,6 @@
 // the file exists or cannot be written (nothing is left behind then).
 std::string WriteNewSecretKeyFile(const std::wstring& path, const crypto::Ed25519SecretKey& key);
 
-// The key, or nothing with a problem line.
+// The key, or nothing with a problem line; a file its group or others may
+// read or write is refused.
 std::optional<crypto::Ed25519SecretKey> ReadSecretKeyFile(const std::wstring& path, std::string& problem);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archive/zip_result.h"
+#include "platform/native_handle.h"
 
 class CCNKZip {
  public:
@@ -20,6 +21,12 @@ class CCNKZip {
 CCNKZip* CreateZipObject();
 // Null is allowed.
 void ReleaseZipObject(CCNKZip* object);
+
+// What `Extract` does, from a package already open: its bytes are read
+// through a duplicate of `package` (from its present position), never opened again by
+// name. The target is not flushed to the disk: it is a working file that is
+// checked again before any use.
+bool UnpackOpenPackage(platform::NativeHandle package, const std::wstring& targetPath);
 
 // What `Compress` does, telling why it failed: NoFile when the source is not a
 // readable file, TooLarge when its package would need ZIP64, WriteFailed when

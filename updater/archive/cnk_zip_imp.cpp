@@ -40,18 +40,17 @@ bool ReadBack(const std::wstring& path) {
   return true;
 }
 
-}  // namespace
-
-std::int32_t CNKZipImp::Extract(const wchar_t* archivePath, const wchar_t* targetPath) {
-  if (!archivePath || !targetPath) return 0;
-  const std::wstring target = targetPath;
-  if (target.size() > platform::kMaxPathLength) return 0;
-  zip::Handle archive = zip::Open(archivePath, 0, ZipSourceKind::FileName);
-  if (!archive) return 0;
+// The one entry of the package at `source` into `target`, written beside it
+// and renamed only when complete (and, when `durable`, on the disk), so the
+// target's name never holds a partly written file.
+bool ExtractPackage(const void* source, ZipSourceKind kind, const std::wstring& target, bool durable) {
+  if (target.size() > platform::kMaxPathLength) return false;
+  zip::Handle archive = zip::Open(source, 0, kind);
+  if (!archive) return false;
   ZipEntryInfo whole;
   if (zip::GetEntry(archive, -1, &whole) != ZipResult::Ok || whole.index != 1) {
     zip::Close(archive);
-    return 0;
+    return false;
   }
   const std::wstring base = platform::NameOf(target);
   int index = -1;
@@ -59,17 +58,25 @@ std::int32_t CNKZipImp::Extract(const wchar_t* archivePath, const wchar_t* targe
   const bool found = zip::FindEntry(archive, base, true, &index, &info) == ZipResult::Ok;
   const bool namesAgree = found && info.name == base;
   platform::DeleteFile(target);
-  // Written beside the target and renamed only when complete and on the disk,
-  // so the target's name never holds a partly written file, not even after a
-  // power cut.
   const std::wstring partial = platform::TemporaryPathFor(target);
   bool extracted = zip::ExtractEntry(archive, index, partial.c_str(), 0, ZipSourceKind::FileName) == ZipResult::Ok;
-  extracted = extracted && platform::SyncFile(partial) && platform::RenameFile(partial, target);
+  extracted = extracted && (!durable || platform::SyncFile(partial)) && platform::RenameFile(partial, target);
   if (!extracted) platform::DeleteFile(partial);
   const bool readable = platform::IsReadable(target);
   const bool readBack = ReadBack(target);
   zip::Close(archive);
-  return found && namesAgree && extracted && readable && readBack ? 1 : 0;
+  return found && namesAgree && extracted && readable && readBack;
+}
+
+}  // namespace
+
+std::int32_t CNKZipImp::Extract(const wchar_t* archivePath, const wchar_t* targetPath) {
+  if (!archivePath || !targetPath) return 0;
+  return ExtractPackage(archivePath, ZipSourceKind::FileName, targetPath, true) ? 1 : 0;
+}
+
+bool UnpackOpenPackage(platform::NativeHandle package, const std::wstring& targetPath) {
+  return ExtractPackage(&package, ZipSourceKind::Handle, targetPath, false);
 }
 
 std::int32_t CNKZipImp::Compress(const wchar_t* archivePath, const wchar_t* sourcePath) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,7 @@ class Sha256 {
 Sha256Digest Sha256Of(std::string_view bytes);
 // Lower-case hexadecimal, 64 characters.
 std::string DigestText(const Sha256Digest& digest);
+// The reverse: exactly 64 lower-case hexadecimal digits, else nothing.
+std::optional<Sha256Digest> ParseDigestText(std::string_view text);
 
 }  // namespace crypto

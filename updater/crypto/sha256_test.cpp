@@ -26,4 +26,13 @@ TEST(Sha256, PiecesGiveTheDigestOfTheWholeAndResetStartsOver) {
   EXPECT_EQ(hash.Finish(), crypto::Sha256Of("abc"));
 }
 
+TEST(Sha256, DigestTextReadsBackAndNothingElseDoes) {
+  const crypto::Sha256Digest digest = crypto::Sha256Of("abc");
+  EXPECT_EQ(crypto::ParseDigestText(crypto::DigestText(digest)), digest);
+  const std::string text = crypto::DigestText(digest);
+  for (const std::string& bad : {text.substr(1), text + "0", std::string(64, 'A'), std::string(63, 'a') + "g",
+                                 std::string(" ") + text.substr(1), std::string()})
+    EXPECT_EQ(crypto::ParseDigestText(bad), std::nullopt) << bad;
+}
+
 }  // namespace

@@ -35,6 +35,18 @@ std::uint32_t CRC_Ex::Compute(const void* buffer, std::uint32_t length) const {
   return static_cast<std::uint32_t>(crc32(0L, static_cast<const Bytef*>(buffer), length));
 }
 
+std::uint32_t CRC_Ex::Update(std::uint32_t crc, const void* buffer, std::size_t length) {
+  const auto* bytes = static_cast<const Bytef*>(buffer);
+  uLong value = crc;
+  while (length > 0) {
+    const uInt piece = static_cast<uInt>(std::min<std::size_t>(length, 1u << 30));
+    value = crc32(value, bytes, piece);
+    bytes += piece;
+    length -= piece;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
 bool CRC_Ex::Checksum(const std::wstring& path, std::uint32_t& crc) const {
   platform::File file = platform::File::Open(path, platform::File::Mode::Read);
   if (!file.IsOpen()) return false;

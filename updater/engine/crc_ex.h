@@ -1,6 +1,7 @@
 // CRC-32 (ISO-HDLC, the checksum of ZIP and zlib) of buffers and files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,8 @@ class CRC_Ex {
   virtual ~CRC_Ex() = default;
 
   std::uint32_t Compute(const void* buffer, std::uint32_t length) const;
+  // The CRC-32 so far, `crc`, continued over the next piece; 0 starts.
+  static std::uint32_t Update(std::uint32_t crc, const void* buffer, std::size_t length);
   // 0 when the file cannot be read whole.
   std::uint32_t FileCrc(const std::wstring& path) const;
   // True when the file was read whole and its CRC-32 equals `expected`.

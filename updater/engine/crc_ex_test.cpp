@@ -47,6 +47,17 @@ TEST(CrcEx, ComputeAgreesWithTheTableWalk) {
   }
 }
 
+TEST(CrcEx, UpdateOverPiecesGivesTheCrcOfTheWhole) {
+  CRC_Ex c;
+  const std::string bytes = "123456789 and a few more bytes";
+  for (std::size_t cut : {0u, 1u, 9u, 30u}) {
+    std::uint32_t crc = CRC_Ex::Update(0, bytes.data(), cut);
+    crc = CRC_Ex::Update(crc, bytes.data() + cut, bytes.size() - cut);
+    EXPECT_EQ(crc, TableCrc(c, bytes)) << cut;
+  }
+  EXPECT_EQ(CRC_Ex::Update(0, "123456789", 9), 0xCBF43926u);
+}
+
 TEST(CrcEx, FileCrcReadsLargeFilesInPieces) {
   TempDir dir;
   std::string bytes(3 * 256 * 1024 + 17, '\0');

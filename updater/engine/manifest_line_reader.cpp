@@ -17,7 +17,7 @@ bool ManifestLineReader::Fill() {
   at_ = 0;
   std::size_t old = buffer_.size();
   buffer_.resize(old + kChunk);
-  long long got = file_.Read(buffer_.data() + old, kChunk);
+  long long got = file_->Read(buffer_.data() + old, kChunk);
   buffer_.resize(old + static_cast<std::size_t>(got > 0 ? got : 0));
   if (got <= 0) eof_ = true;
   return got > 0;

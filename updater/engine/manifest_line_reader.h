@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/file.h"
 #include "platform/path_limit.h"
@@ -13,7 +14,9 @@ class ManifestLineReader {
  public:
   static constexpr std::size_t kMaxLine = platform::kMaxPathLength;
 
-  explicit ManifestLineReader(platform::File& file) : file_(file) {}
+  explicit ManifestLineReader(platform::File& file) : file_(&file) {}
+  // Lines of bytes read before.
+  explicit ManifestLineReader(std::string_view bytes) : buffer_(bytes), eof_(true) {}
 
   // True once the file is read to its end, a read failed, or a line was cut.
   bool AtEnd();
@@ -24,7 +27,7 @@ class ManifestLineReader {
  private:
   bool Fill();
 
-  platform::File& file_;
+  platform::File* file_ = nullptr;
   std::string buffer_;
   std::size_t at_ = 0;
   bool eof_ = false;

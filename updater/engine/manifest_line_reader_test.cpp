@@ -18,6 +18,11 @@ std::vector<std::wstring> ReadAll(const std::string& bytes) {
   std::vector<std::wstring> lines;
   while (!reader.AtEnd()) lines.push_back(reader.Next());
   EXPECT_EQ(reader.Next(), L"");  // after the end only empty lines
+  // Bytes read before give the same lines as the file.
+  ManifestLineReader fromBytes{std::string_view(bytes)};
+  std::vector<std::wstring> again;
+  while (!fromBytes.AtEnd()) again.push_back(fromBytes.Next());
+  EXPECT_EQ(again, lines);
   return lines;
 }
 

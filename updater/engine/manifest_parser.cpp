@@ -7,9 +7,8 @@
 #include "engine/programs_installed_aside.h"
 #include "engine/update_engine.h"
 #include "log/log.h"
+#include "log/outside_text.h"
 #include "log/wide_format.h"
-#include "platform/error_text.h"
-#include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/path_limit.h"
@@ -49,18 +48,16 @@ bool LiesInside(std::wstring_view path, const std::wstring& folder) {
 bool CUpdateEngine::ParseManifest(int& changedCount) {
   LMU_LOG(L"begin to pharse the ini file");
   if (!manifestReady && !DownloadManifest()) return false;
-  // Read and write access, as the manifest was always opened: a read-only file is refused.
-  platform::File file = platform::File::Open(manifestPath, platform::File::Mode::ReadWrite);
-  if (!file.IsOpen()) {
-    const std::wstring cause = platform::LastErrorText();
+  // The very bytes that were checked, never the file read again.
+  if (!manifestBytes) {
     LMU_LOG(L"the ini pharse failed");
-    LMU_LOG(L"cause: %s", cause.c_str());
+    LMU_LOG(L"cause: %s", manifestCause.c_str());
     // A manifest that cannot be read fails the run like one that cannot be fetched.
     manifestReady = 0;
     return false;
   }
   const std::wstring systemFolder = platform::SystemFolder();
-  ManifestLineReader lines(file);
+  ManifestLineReader lines(*manifestBytes);
   std::wstring value;
   while (!lines.AtEnd()) {
     if (!ReadKeyValue(lines.Next(), L"src", value, true)) continue;
@@ -120,7 +117,7 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
     }
 
     if (refusal) {
-      LMU_LOG(L"the task(%s) is refused: %s", target.c_str(), refusal);
+      LMU_LOG(L"the task(%s) is refused: %s", OutsideText(target).c_str(), refusal);
       continue;
     }
     if (NeedsUpdate(record.subFolder, record.fileName, record.crcText, record.inSystemFolder)) {
@@ -130,7 +127,6 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
       ++changedCount;
     }
   }
-  file.Close();
   LMU_LOG(L"the ini file pharse success and filepaht = %s", manifestPath.c_str());
   return true;
 }

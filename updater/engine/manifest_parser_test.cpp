@@ -64,6 +64,7 @@ class ManifestParserTest : public ::testing::Test {
     engine_->installFolder = install_;
     engine_->manifestPath = dir_.WPath("Update.ini");
     engine_->manifestReady = 1;
+    EXPECT_TRUE(engine_->LoadManifest());  // as the download does
     changed_ = 0;
     EXPECT_EQ(engine_->ParseManifest(changed_), expectTrue);
     std::vector<UpdateFileInfo> records;
@@ -299,6 +300,11 @@ TEST_F(ManifestParserTest, TargetsOutsideTheInstallFolderAreRefused) {
     EXPECT_EQ(messages[1], L"the task(" + W(target) +
                                L") is refused: the target is not a file inside the install folder");
   }
+  // The log quotes a refused target escaped: it cannot forge log lines.
+  testsupport::LogCapture log;
+  EXPECT_TRUE(Parse(Task("a", "@appdir@\\..\\\x1b[2J\x7f", "1")).empty());
+  EXPECT_EQ(log.Messages()[1],
+            L"the task(@appdir@\\..\\\\x1b[2J\\x7f) is refused: the target is not a file inside the install folder");
   const char* accepted[] = {"@appdir@\\a..b\\..c", "@appdir@\\.\\a", "@appdir@\\\\a", "@appdir@/a/b"};
   for (const char* target : accepted) {
     SCOPED_TRACE(target);
@@ -336,6 +342,7 @@ TEST_F(ManifestParserTest, ALongDownloadRootMakesTheUrlTooLong) {
   engine.installFolder = install_;
   engine.manifestPath = dir_.WPath("Update.ini");
   engine.manifestReady = 1;
+  EXPECT_TRUE(engine.LoadManifest());
   int changed = 0;
   EXPECT_TRUE(engine.ParseManifest(changed));
   EXPECT_EQ(changed, 0);
@@ -354,6 +361,7 @@ TEST_F(ManifestParserTest, AManifestThatCannotBeOpenedForWritingFails) {
     CUpdateEngine engine;
     engine.manifestPath = W(path);
     engine.manifestReady = 1;
+    EXPECT_TRUE(engine.LoadManifest());  // without a signed list the parse reports it
     int changed = 0;
     EXPECT_FALSE(engine.ParseManifest(changed));
     EXPECT_EQ(log.Messages(),

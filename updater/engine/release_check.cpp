@@ -4,10 +4,11 @@
 #include "engine/update_engine.h"
 #include "log/log.h"
 #include "net/http_download.h"
+#include "platform/error_text.h"
+#include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/path_parts.h"
 #include "platform/text_convert.h"
-#include "release/file_digest.h"
 #include "release/release_keys.h"
 
 namespace {
@@ -18,20 +19,22 @@ std::int64_t UnixTimeNow() {
 
 }  // namespace
 
-bool CUpdateEngine::CheckReleaseSignature() {
+bool CUpdateEngine::RefuseRelease(const std::wstring& why) {
+  LMU_LOG(L"the release is refused: %s", why.c_str());
+  releaseRefused = true;
+  signedRelease.reset();
+  return false;
+}
+
+bool CUpdateEngine::ReadReleaseList() {
   signedRelease.reset();
   if (!trust.publicKey) {
     LMU_LOG(L"releases are not verified: no update_public_key is configured");
     return true;
   }
   const std::wstring signatureName = platform::Utf8ToWide(kReleaseSignatureName);
-  const auto refuse = [&](const std::wstring& why) {
-    LMU_LOG(L"the release is refused: %s", why.c_str());
-    releaseRefused = true;
-    return false;
-  };
   const std::optional<crypto::Ed25519PublicKey> key = ParsePublicKey(platform::WideToUtf8(*trust.publicKey));
-  if (!key) return refuse(L"update_public_key is not a public key");
+  if (!key) return RefuseRelease(L"update_public_key is not a public key");
 
   std::optional<std::string> text;
   if (localManifest) {
@@ -39,24 +42,57 @@ bool CUpdateEngine::CheckReleaseSignature() {
   } else {
     const std::wstring path = workFolder + L"/" + signatureName;
     CHttpDownload download;
-    if (download.Download(downloadRoot + L"/" + signatureName, path) == DOWNLOAD_OK)
+    download.SetOptions(downloadOptions);
+    if (download.Download(downloadRoot + L"/" + signatureName, path, kMaxReleaseSignatureSize) == DOWNLOAD_OK)
       text = platform::ReadSmallFile(path, kMaxReleaseSignatureSize);
+    else
+      LMU_LOG(L"cause: %s", download.FailureCause().c_str());
     platform::DeleteFile(path);
   }
-  if (!text) return refuse(signatureName + L" cannot be had");
+  if (!text) return RefuseRelease(signatureName + L" cannot be had");
   ReadReleaseResult read = ReadSignedRelease(*text, *key);
-  if (!read.list) return refuse(platform::Utf8ToWide(read.problem));
+  if (!read.list) return RefuseRelease(platform::Utf8ToWide(read.problem));
 
-  const SignedFile* manifest = read.list->Find(kManifestName);
-  const std::optional<FileDigest> digest = DigestOfFile(manifestPath);
-  if (!digest || digest->size != manifest->size || digest->sha256 != manifest->sha256)
-    return refuse(L"Update.ini is not the one Update.sig lists");
   if (UnixTimeNow() >= read.list->expires)
-    return refuse(L"the release expired (Unix time " + std::to_wstring(read.list->expires) + L")");
+    return RefuseRelease(L"the release expired (Unix time " + std::to_wstring(read.list->expires) + L")");
   if (read.list->serial < trust.lastSerial)
-    return refuse(L"its serial " + std::to_wstring(read.list->serial) + L" is older than the last one accepted, " +
-                  std::to_wstring(trust.lastSerial));
+    return RefuseRelease(L"its serial " + std::to_wstring(read.list->serial) +
+                         L" is older than the last one accepted, " + std::to_wstring(trust.lastSerial));
+  // One serial names one list: another list under the accepted serial is a second release.
+  if (read.list->serial == trust.lastSerial && trust.lastSerial != 0 && trust.lastList != read.list->digest)
+    return RefuseRelease(L"its serial " + std::to_wstring(read.list->serial) +
+                         L" was accepted for another list; a new release needs a higher serial");
   LMU_LOG(L"the release is signed, serial %llu", static_cast<unsigned long long>(read.list->serial));
   signedRelease = std::move(read.list);
+  return true;
+}
+
+bool CUpdateEngine::LoadManifest() {
+  manifestBytes.reset();
+  manifestCause.clear();
+  const SignedFile* listed = signedRelease ? signedRelease->Find(kManifestName) : nullptr;
+  // Read and write access, as the manifest was always opened: a read-only file is refused.
+  platform::File file = platform::File::Open(manifestPath, platform::File::Mode::ReadWrite);
+  const std::uint64_t limit = listed ? listed->size : kMaxManifestSize;
+  std::string bytes;
+  bool read = file.IsOpen();
+  while (read && bytes.size() <= limit) {
+    char piece[65536];
+    const long long got = file.Read(piece, sizeof piece);
+    read = got >= 0;
+    if (got <= 0) break;
+    bytes.append(piece, static_cast<std::size_t>(got));
+  }
+  if (!read) {
+    manifestCause = platform::LastErrorText();
+    return signedRelease ? RefuseRelease(L"Update.ini cannot be read: " + manifestCause) : true;
+  }
+  if (listed && (bytes.size() != listed->size || crypto::Sha256Of(bytes) != listed->sha256))
+    return RefuseRelease(L"Update.ini is not the one Update.sig lists");
+  if (bytes.size() > limit) {
+    manifestCause = L"the manifest is larger than " + std::to_wstring(kMaxManifestSize) + L" bytes";
+    return true;
+  }
+  manifestBytes = std::move(bytes);
   return true;
 }

@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "platform/path_parts.h"
 #include "platform/program_start.h"
+#include "platform/sync_files.h"
 #include "platform/temporary_path.h"
 #include "platform/text_convert.h"
 #include "platform/thread.h"
@@ -38,13 +39,13 @@ std::wstring WorkPath(const std::wstring& workFolder, const UpdateFileInfo& reco
   return workFolder + L"/" + record.subFolder + record.fileName + suffix;
 }
 
-// The package gets its name only once its whole body has arrived and is on
-// the disk: after a power cut a rerun trusts whatever carries that name.
-bool KeepPackage(const std::wstring& workFolder, const UpdateFileInfo& record) {
-  const std::wstring package = WorkPath(workFolder, record, L".acm");
-  if (!platform::SyncFile(package + L".tmp")) return false;
-  platform::RenameFile(package + L".tmp", package);
-  return true;
+// The most bytes a package may take: the listed size in a signed release,
+// else far more than the manifest's sizes allow, so that a server that
+// streams without end cannot fill the disk.
+std::uint64_t PackageLimit(const UpdateFileInfo& record, const SignedFile* listed) {
+  if (listed) return listed->size;
+  const std::uint64_t announced = static_cast<std::uint64_t>(std::max({record.zipSize, record.length, 0}));
+  return 2 * announced + (16u << 20);
 }
 
 std::wstring InstalledPath(const UpdateFileInfo& record) {
@@ -75,9 +76,12 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   RunFiles();
   SendUpdateMessage(window, WM_UPDATE_REGISTERING);
   RegisterFiles();
-  // Only a whole run makes this release the oldest one accepted from now on.
-  if (signedRelease && acceptedSerialStore && !acceptedSerialStore(signedRelease->serial))
+  // Only a whole run makes this release the oldest one accepted from now on;
+  // without the record a mirror could bring back an older one.
+  if (signedRelease && acceptedReleaseStore && !acceptedReleaseStore(signedRelease->serial, signedRelease->digest)) {
     LMU_LOG(L"the release serial could not be stored");
+    return UPDATE_ERR_COPY;
+  }
   return UPDATE_OK;
 }
 
@@ -90,16 +94,25 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
   std::deque<PackageCheck> checks;
   std::vector<PackageCheck*> checkOfJob;
   for (const UpdateFileInfo* r = updateList.head; r; r = r->next) {
-    const SignedFile* expected = nullptr;
-    if (signedRelease && !localManifest) {
-      expected = signedRelease->Find(platform::WideToUtf8(r->fileName + L".acm"));
-      if (!expected) {
-        LMU_LOG(L"file(%s) is not in the signed release list", r->fileName.c_str());
-        return false;
-      }
+    const SignedFile* expected = SignedPackage(*r);
+    if (signedRelease && (!SignedContent(*r) || (!expected && !localManifest))) {
+      LMU_LOG(L"file(%s) is not in the signed release list", r->fileName.c_str());
+      return false;
     }
     DownloadJob job;
-    if (PackageJob(*r, expected, job)) {
+    const Leftover leftover = PackageJob(*r, job);
+    if (leftover == Leftover::Failed) {
+      LMU_LOG(L"file(%s) left by an earlier run cannot be removed", r->fileName.c_str());
+      LMU_LOG(L"cause: %s", failureCause.c_str());
+      return false;
+    }
+    // The local form fetches nothing: with a signed list, what is missing or
+    // unchecked fails the run instead of being left out.
+    if (leftover == Leftover::Fetch && localManifest && signedRelease) {
+      LMU_LOG(L"file(%s) is not the content the signed release lists", r->fileName.c_str());
+      return false;
+    }
+    if (leftover == Leftover::Fetch && !localManifest) {
       checkOfJob.push_back(expected ? &checks.emplace_back(*expected, job.targetPath) : nullptr);
       job.observer = checkOfJob.back();
       jobs.push_back(std::move(job));
@@ -112,6 +125,11 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
   auto remove = [&](std::size_t j) {
     platform::DeleteFile(jobs[j].targetPath);
     platform::DeleteFile(jobs[j].resumePath);
+  };
+  // A whole package gets its name. A working file: every use checks it
+  // again, so it needs no flush.
+  auto keep = [&](std::size_t j) {
+    return platform::RenameFile(jobs[j].targetPath, WorkPath(workFolder, *records[recordOfJob[j]], L".acm"));
   };
 
   // Transfers end in any order; the log and the window hear of them in list order.
@@ -131,11 +149,11 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
         const UpdateFileInfo& record = *records[next];
         std::wstring cause = batch.FailureCause(j);
         if (result == DOWNLOAD_OK) {
-          if (KeepPackage(workFolder, record)) {
+          if (keep(j)) {
             passUpTo(next + 1);
             return true;
           }
-          result = DOWNLOAD_FILE_ERROR;  // not on the disk
+          result = DOWNLOAD_FILE_ERROR;
           cause = platform::LastErrorText();
         }
         LMU_LOG(L"begin to download file(%s)", record.fileName.c_str());
@@ -155,7 +173,7 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
     // Packages that arrived whole behind the failure are kept for the next run.
     for (std::size_t j = 0; j < jobs.size(); ++j) {
       if (recordOfJob[j] <= next) continue;
-      if (results[j] == DOWNLOAD_OK) KeepPackage(workFolder, *records[recordOfJob[j]]);
+      if (results[j] == DOWNLOAD_OK) keep(j);
       if (results[j] == DOWNLOAD_REFUSED) remove(j);
     }
     return false;
@@ -164,48 +182,66 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
   return true;
 }
 
-bool CUpdateEngine::PackageJob(const UpdateFileInfo& record, const SignedFile* expected, DownloadJob& job) const {
+const SignedFile* CUpdateEngine::SignedPackage(const UpdateFileInfo& record) const {
+  return signedRelease ? signedRelease->Find(platform::WideToUtf8(record.fileName + L".acm")) : nullptr;
+}
+
+const SignedFile* CUpdateEngine::SignedContent(const UpdateFileInfo& record) const {
+  return signedRelease ? signedRelease->FindContent(platform::WideToUtf8(record.fileName)) : nullptr;
+}
+
+CUpdateEngine::Leftover CUpdateEngine::PackageJob(const UpdateFileInfo& record, DownloadJob& job) {
   if (!record.subFolder.empty()) platform::CreateFolderChain(workFolder + L"/" + record.subFolder);
   const std::wstring package = WorkPath(workFolder, record, L".acm");
   const std::wstring unpacked = WorkPath(workFolder, record, L"");
-  if (expected) {
-    // A package an earlier run left must be this release's; a file it
-    // unpacked cannot be checked, so it is fetched again.
-    std::optional<FileDigest> kept = platform::PathExists(package) ? DigestOfFile(package) : std::nullopt;
-    if (kept && (kept->size != expected->size || kept->sha256 != expected->sha256)) platform::DeleteFile(package);
-    platform::DeleteFile(unpacked);
-  }
+  // What cannot be removed could be used unchecked later: the run fails.
+  const auto removed = [this](const std::wstring& path) {
+    if (platform::DeleteFile(path) || !platform::PathExists(path)) return true;
+    failureCause = platform::LastErrorText();
+    return false;
+  };
   // A file an earlier run unpacked is used only when it is the announced one
   // (not one of an older release, nor a torn one); otherwise it is made anew.
   if (platform::PathExists(unpacked)) {
-    if (checksum.CheckFile(unpacked, record.crc)) return false;
+    const SignedFile* content = SignedContent(record);
+    if (content ? IsListedDigest(DigestOfFile(unpacked), *content) : checksum.CheckFile(unpacked, record.crc))
+      return Leftover::Ready;
     LMU_LOG(L"file(%s) found unpacked with another checksum", record.fileName.c_str());
-    platform::DeleteFile(unpacked);
+    if (!removed(unpacked)) return Leftover::Failed;
   }
-  // Fetched by an earlier run; nothing to fetch in the local form.
-  if (platform::PathExists(package) || localManifest) return false;
+  if (localManifest) return Leftover::Fetch;
+  // A package an earlier run fetched must be this release's when there is a list.
+  if (platform::PathExists(package)) {
+    const SignedFile* listed = SignedPackage(record);
+    if (!listed || IsListedDigest(DigestOfFile(package), *listed)) return Leftover::Ready;
+    if (!removed(package)) return Leftover::Failed;
+  }
   job.url = downloadRoot + L"/" + record.fileName + L".acm";
   job.targetPath = package + L".tmp";
   job.resumePath = package + L".tag";
-  return true;
+  job.maxBytes = PackageLimit(record, SignedPackage(record));
+  return Leftover::Fetch;
 }
 
 bool CUpdateEngine::UnpackPackages(MessageTarget* window) {
-  std::unique_ptr<CCNKZip, void (*)(CCNKZip*)> zip(CreateZipObject(), ReleaseZipObject);
   for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
     LMU_LOG(L"begin to uncompress the file(%s)", r->fileName.c_str());
     const std::wstring unpacked = WorkPath(workFolder, *r, L"");
     const std::wstring package = WorkPath(workFolder, *r, L".acm");
-    bool ok = zip != nullptr;
-    if (ok && platform::PathExists(unpacked)) {
+    bool ok = true;
+    if (platform::PathExists(unpacked)) {
       // Checked by the download phase; a package beside it is spare.
       platform::DeleteFile(package);
-    } else if (ok && !localManifest) {
-      ok = zip->Extract(package.c_str(), unpacked.c_str()) != 0;
+    } else if (!localManifest) {
+      ok = Unpack(*r, package, unpacked);
       platform::SleepMilliseconds(kExtractPauseMs);
-      // Content that is not what the manifest announced is not installed, and
-      // a package that cannot be unpacked is fetched anew by the next run.
-      if (!ok || !CRC_Ex().CheckFile(unpacked, r->crc)) platform::DeleteFile(unpacked);
+      // Content that is not what the manifest announced fails the run; the
+      // package goes, so that the next run fetches it anew.
+      if (ok && !checksum.CheckFile(unpacked, r->crc)) {
+        LMU_LOG(L"file(%s) is not the content the manifest announces", r->fileName.c_str());
+        ok = false;
+      }
+      if (!ok) platform::DeleteFile(unpacked);
       platform::DeleteFile(package);
     }
     if (!ok) {
@@ -218,35 +254,78 @@ bool CUpdateEngine::UnpackPackages(MessageTarget* window) {
   return true;
 }
 
+// The package is opened once: its listed digest is taken and its entry
+// unpacked through the same handle, so no one can swap it in between.
+bool CUpdateEngine::Unpack(const UpdateFileInfo& record, const std::wstring& package, const std::wstring& unpacked) {
+  platform::File file = platform::File::Open(package, platform::File::Mode::Read);
+  if (!file.IsOpen()) return false;
+  if (const SignedFile* listed = SignedPackage(record)) {
+    if (!IsListedDigest(DigestOfOpenFile(file), *listed) || !file.Seek(0)) {
+      LMU_LOG(L"file(%s) is not the package the signed release lists; removed", record.fileName.c_str());
+      return false;
+    }
+  }
+  return UnpackOpenPackage(file.handle(), unpacked);
+}
+
 bool CUpdateEngine::CopyFiles(MessageTarget* window) {
   platform::CreateFolderChain(installFolder);
-  std::set<std::wstring> folders;  // that received a file by a rename
+  // Every file is written beside its destination and checked before any of
+  // them takes its name; the written files reach the disk together, then
+  // the renames follow in list order.
+  struct Staged {
+    const UpdateFileInfo* record;
+    std::wstring source, temporary, destination;
+  };
+  std::vector<Staged> staged;
   bool copied = true;
-  for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
+  for (UpdateFileInfo* r = updateList.head; r && copied; r = r->next) {
     const std::wstring unpacked = WorkPath(workFolder, *r, L"");
-    if (platform::PathExists(unpacked)) {
-      const std::wstring destination = InstalledPath(*r);
-      if (!r->inSystemFolder) {
-        const std::wstring installedFolder = installFolder + L"/" + r->subFolder;
-        platform::CreateFolderChain(installedFolder);
-        LMU_LOG(L"begin to copy the file(%s)\uFF0Cdest_dir = \"%s\"", r->fileName.c_str(),
-                installedFolder.c_str());
-      }
+    if (!platform::PathExists(unpacked)) continue;
+    const std::wstring destination = InstalledPath(*r);
+    if (!r->inSystemFolder) {
+      const std::wstring installedFolder = installFolder + L"/" + r->subFolder;
+      platform::CreateFolderChain(installedFolder);
+      LMU_LOG(L"begin to copy the file(%s)\uFF0Cdest_dir = \"%s\"", r->fileName.c_str(), installedFolder.c_str());
+    }
+    staged.push_back({r, unpacked, platform::TemporaryPathFor(destination), destination});
+    copied = StageFile(r, unpacked, staged.back().temporary);
+  }
+  if (copied) {
+    std::vector<std::wstring> temporaries;
+    for (const Staged& file : staged) temporaries.push_back(file.temporary);
+    copied = platform::SyncFiles(temporaries);
+    if (!copied) failureCause = L"the new files could not be flushed to the disk";
+  }
+  if (!copied) {
+    LMU_LOG(L"file(%s) copy failed!", staged.back().record->fileName.c_str());
+    LMU_LOG(L"cause: %s", failureCause.c_str());
+    for (const Staged& file : staged) platform::DeleteFile(file.temporary);
+    return false;
+  }
+  std::set<std::wstring> folders;  // that received a file by a rename
+  std::size_t at = 0;
+  for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
+    if (at < staged.size() && staged[at].record == r) {
+      const Staged& file = staged[at++];
       // The destination is replaced in one step, never deleted first.
-      copied = MoveByCopy(unpacked, destination);
-      if (!copied) {
+      if (!platform::RenameFile(file.temporary, file.destination)) {
+        failureCause = platform::LastErrorText();
         LMU_LOG(L"file(%s) copy failed!", r->fileName.c_str());
         LMU_LOG(L"cause: %s", failureCause.c_str());
+        for (; at <= staged.size(); ++at) platform::DeleteFile(staged[at - 1].temporary);
+        copied = false;
         break;
       }
-      folders.insert(FolderOf(destination));
+      platform::DeleteFile(file.source);
+      folders.insert(FolderOf(file.destination));
       LMU_LOG(L"file(%s) copy success", r->fileName.c_str());
     }
     SendUpdateMessage(window, WM_UPDATE_FILE_DONE);
   }
   // The renames reach the disk before the run reports its end and the end
   // marker goes; files put in place before a failure stay put too.
-  for (const std::wstring& folder : folders) platform::SyncFolder(folder);
+  platform::SyncFolders(std::vector<std::wstring>(folders.begin(), folders.end()));
   return copied;
 }
 
@@ -254,42 +333,64 @@ bool CUpdateEngine::CopyFiles(MessageTarget* window) {
 // the disk, and replaces the destination by a rename: a crash at any moment
 // leaves the installed file either as it was or as the update made it.
 bool CUpdateEngine::MoveByCopy(const std::wstring& source, const std::wstring& destination) {
+  const std::wstring temporary = platform::TemporaryPathFor(destination);
+  if (!StageFile(nullptr, source, temporary)) return false;
+  if (!platform::SyncFile(temporary) || !platform::RenameFile(temporary, destination)) {
+    failureCause = platform::LastErrorText();
+    platform::DeleteFile(temporary);
+    return false;
+  }
+  platform::DeleteFile(source);
+  return true;
+}
+
+bool CUpdateEngine::StageFile(const UpdateFileInfo* record, const std::wstring& source, const std::wstring& temporary) {
   failureCause.clear();
   platform::File in = platform::File::Open(source, platform::File::Mode::Read);
   if (!in.IsOpen()) {
     failureCause = platform::LastErrorText();
     return false;
   }
-  const std::wstring temporary = platform::TemporaryPathFor(destination);
   platform::DeleteFile(temporary);  // left by an interrupted run
   platform::File out = platform::File::Open(temporary, platform::File::Mode::CreateNew, 0600);
   if (!out.IsOpen()) {
     failureCause = platform::LastErrorText();
     return false;
   }
+  // The bytes written are the ones checked: nothing reads the source a second time.
+  const SignedFile* content = record ? SignedContent(*record) : nullptr;
+  crypto::Sha256 hash;
+  std::uint32_t crc = 0;
+  std::uint64_t written = 0;
   bool ok = true;
-  std::int64_t left = in.Size();
   auto buffer = std::make_unique<char[]>(kCopyPiece);
-  while (ok && left > 0) {
-    long long got = in.Read(buffer.get(), static_cast<std::size_t>(std::min<std::int64_t>(left, kCopyPiece)));
+  while (ok) {
+    const long long got = in.Read(buffer.get(), kCopyPiece);
+    if (got == 0) break;
     ok = got > 0 && out.Write(buffer.get(), static_cast<std::size_t>(got)) == static_cast<std::size_t>(got);
-    // The end of the source before its size sets no error number.
-    if (!ok) failureCause = got == 0 ? L"the source ended early" : platform::LastErrorText();
-    left -= got;
+    if (!ok) {
+      failureCause = platform::LastErrorText();
+      break;
+    }
+    if (record) crc = CRC_Ex::Update(crc, buffer.get(), static_cast<std::size_t>(got));
+    if (content) hash.Update(buffer.get(), static_cast<std::size_t>(got));
+    written += static_cast<std::uint64_t>(got);
   }
-  if (ok && !(out.Sync() && out.SetPermissions(in.Permissions()) && out.Close() &&
-              platform::RenameFile(temporary, destination))) {
+  if (ok && record &&
+      (crc != record->crc || (content && (written != content->size || hash.Finish() != content->sha256)))) {
+    ok = false;
+    failureCause = content ? L"the file is not the content the signed release lists"
+                           : L"the file is not the content the manifest announces";
+  }
+  if (ok && !(out.SetPermissions(in.Permissions()) && out.Close())) {
     ok = false;
     failureCause = platform::LastErrorText();
   }
   if (!ok) {
     out.Close();
     platform::DeleteFile(temporary);
-    return false;
   }
-  in.Close();
-  platform::DeleteFile(source);
-  return true;
+  return ok;
 }
 
 bool CUpdateEngine::RunFiles() {

@@ -12,6 +12,7 @@
 #include "log_capture.h"
 #include "platform/file_system.h"
 #include "platform/text_convert.h"
+#include "release/release_keys.h"
 #include "test_http_server.h"
 #include "test_release.h"
 #include "test_support.h"
@@ -179,15 +180,19 @@ TEST_F(TaskExecutorTest, ParallelDownloadsReportInListOrderUpToTheFirstFailure) 
                                                         F, F, F, F, F, F, F, F, R}));
 }
 
-TEST_F(TaskExecutorTest, ContentThatDoesNotMatchItsChecksumIsNotInstalled) {
-  AddFile("a.dll", "announced");
-  AddFile("b.dll", "B");
-  release_.Repack("a.dll", "tampered");
-  WriteFile(dir_.Path("install/a.dll"), "old");
-  EXPECT_EQ(RunUpdate(), UPDATE_OK);
-  EXPECT_EQ(recorder_.messages, (std::vector<unsigned>{D, F, F, U, F, F, C, F, F, R}));
-  EXPECT_EQ(Installed("a.dll"), "old");
-  EXPECT_EQ(Installed("b.dll"), "B");
+// Content that is not the announced one fails the run: nothing of it is
+// installed, and the package goes so that the next run fetches it again.
+TEST_F(TaskExecutorTest, ContentThatDoesNotMatchItsChecksumFailsTheUnpacking) {
+  AddFile("a.dll", "A");
+  AddFile("b.dll", "announced");
+  release_.Repack("b.dll", "tampered");
+  WriteFile(dir_.Path("install/b.dll"), "old");
+  EXPECT_EQ(RunUpdate(), UPDATE_ERR_UNPACK);
+  EXPECT_EQ(recorder_.messages, (std::vector<unsigned>{D, F, F, U, F}));
+  EXPECT_EQ(Installed("a.dll"), "<missing>");
+  EXPECT_EQ(Installed("b.dll"), "old");
+  EXPECT_FALSE(fs::exists(Work("b.dll.acm")));
+  EXPECT_FALSE(fs::exists(Work("b.dll")));
 }
 
 TEST_F(TaskExecutorTest, WhatAnEarlierRunLeftIsReused) {
@@ -325,6 +330,186 @@ TEST_F(TaskExecutorTest, RegisterActionsCallRegsvr32WithTheInstalledPath) {
   }
   EXPECT_TRUE(record == first + second || record == second + first) << record;
   EXPECT_EQ(ReadFile(dir_.Path("sys/sys.dll")), "component");
+}
+
+// A leftover that fails its check and cannot be removed could be used
+// unchecked later: the run fails instead (a folder in its place cannot be
+// removed as a file).
+TEST_F(TaskExecutorTest, ALeftoverThatCannotBeRemovedFailsTheRun) {
+  struct Row {
+    const char* left;
+    UpdateStatus status;
+    std::wstring logEnd;  // the log's line before its last
+  };
+  const Row rows[] = {
+      {"a.dll", UPDATE_ERR_DOWNLOAD, L"file(a.dll) left by an earlier run cannot be removed"},
+      // Without a list a package is checked by its unpacking.
+      {"a.dll.acm", UPDATE_ERR_UNPACK, L"begin to uncompress the file(a.dll)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.left);
+    testsupport::LogCapture log;
+    Release t;
+    t.AddFile("a.dll", "A");
+    fs::create_directories(t.Work(std::string(row.left) + "/inside"));
+    EXPECT_EQ(t.RunUpdate(), row.status);
+    EXPECT_EQ(t.Installed("a.dll"), "<missing>");
+    EXPECT_FALSE(t.Requested("a.dll.acm"));
+    const std::vector<std::wstring> messages = log.Messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2], row.logEnd);
+  }
+}
+
+// Without a signed list a package is still cut at a bound far above what the
+// manifest announces, so a server that streams without end fills no disk.
+TEST_F(TaskExecutorTest, AnUnsignedPackageIsCutFarAboveItsAnnouncedSize) {
+  AddFile("a.dll", "A");
+  fs::remove(dir_.Path("www/a.dll.acm"));
+  WriteFile(dir_.Path("www/a.dll.acm"), std::string((16 << 20) + 4096, 'x'));
+  testsupport::LogCapture log;
+  EXPECT_EQ(RunUpdate(), UPDATE_ERR_DOWNLOAD);
+  EXPECT_EQ(log.Messages().back(), L"cause: longer than the 16777218 bytes allowed");
+  EXPECT_FALSE(fs::exists(Work("a.dll.acm")));
+}
+
+// A release signed with a key the installation trusts.
+struct SignedRelease : Release {
+  SignedRelease() {
+    engine_.trust.publicKey = platform::Utf8ToWide(PublicKeyText(key_.publicKey));
+    engine_.acceptedReleaseStore = [](std::uint64_t serial, const crypto::Sha256Digest&) {
+      stored_ = serial;
+      return storable_;
+    };
+    stored_ = 0;
+    storable_ = true;
+  }
+  UpdateStatus RunSigned(const std::function<void()>& attack = [] {}) {
+    release_.PublishSigned(key_, 30);
+    attack();
+    engine_.Init(server_.WUrl("/files"), dir_.WPath("install"), dir_.WPath("base"));
+    engine_.DownloadManifest();
+    int changed = 0;
+    engine_.ParseManifest(changed);
+    return engine_.RunTasks(&recorder_, true);
+  }
+
+  crypto::Ed25519SecretKey key_ = *crypto::GenerateEd25519Key();
+  static inline std::uint64_t stored_ = 0;
+  static inline bool storable_ = true;
+};
+
+class SignedTaskExecutorTest : public ::testing::Test, protected SignedRelease {};
+
+TEST_F(SignedTaskExecutorTest, WhatIsInstalledIsWhatWasSigned) {
+  AddFile("a.dll", "A");
+  AddFile("sub/b.dll", std::string(300000, 'b'));
+  fs::create_directories(Work("sub"));
+  WriteFile(Work("a.dll"), "A");  // an earlier run's, and the listed content: used as it is
+  EXPECT_EQ(RunSigned(), UPDATE_OK);
+  EXPECT_EQ(Installed("a.dll"), "A");
+  EXPECT_EQ(Installed("sub/b.dll"), std::string(300000, 'b'));
+  EXPECT_FALSE(Requested("a.dll.acm"));
+  EXPECT_EQ(stored_, 30u);
+}
+
+// Each attack ends with its status, and nothing of the release is installed,
+// nor is its serial kept.
+TEST_F(SignedTaskExecutorTest, AttacksEndWithTheirStatusAndNothingInstalled) {
+  struct Row {
+    const char* what;
+    std::function<void(Release&)> attack;
+    UpdateStatus status;
+    std::wstring logEnd;  // the start of the log's last line
+  };
+  const Row rows[] = {
+      {"a package longer than listed", [](Release& t) {
+         WriteFile(t.dir_.Path("www/b.dll.acm"), ReadFile(t.dir_.Path("www/b.dll.acm")).value() + "tail");
+       }, UPDATE_ERR_DOWNLOAD, L"cause: longer than the "},
+      {"a package with other bytes", [](Release& t) { t.release_.Repack("b.dll", "C"); },
+       UPDATE_ERR_DOWNLOAD, L"file\uFF08b.dll\uFF09download failed!"},
+      {"a manifest with another task", [](Release& t) {
+         WriteFile(t.dir_.Path("www/Update.ini"), t.release_.manifest() + "task\r\n");
+       }, UPDATE_ERR_MANIFEST, L"do not find the ini file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testsupport::LogCapture log;
+    SignedRelease t;
+    t.AddFile("a.dll", "A");
+    t.AddFile("b.dll", "B");
+    WriteFile(t.dir_.Path("install/a.dll"), "old");
+    EXPECT_EQ(t.RunSigned([&] { row.attack(t); }), row.status);
+    EXPECT_EQ(t.Installed("a.dll"), "old");
+    EXPECT_EQ(t.Installed("b.dll"), "<missing>");
+    EXPECT_EQ(t.stored_, 0u);
+    const std::vector<std::wstring> messages = log.Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.back().starts_with(row.logEnd)) << platform::WideToUtf8(messages.back());
+  }
+}
+
+// In the local form nothing is fetched: with a signed list, a file lying
+// unpacked that is not the listed content fails the run, as does one missing.
+TEST_F(SignedTaskExecutorTest, TheLocalFormInstallsOnlyTheListedContent) {
+  struct Row {
+    const char* what;
+    const char* lying;  // the unpacked b.dll in the working folder, if any
+    UpdateStatus status;
+  };
+  const Row rows[] = {
+      {"the listed content", "B", UPDATE_OK},
+      {"another content", "forged", UPDATE_ERR_DOWNLOAD},
+      {"nothing", nullptr, UPDATE_ERR_DOWNLOAD},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SignedRelease t;
+    t.AddFile("a.dll", "A");
+    t.AddFile("b.dll", "B");
+    t.release_.PublishSigned(t.key_, 30);
+    fs::copy_file(t.dir_.Path("www/Update.ini"), t.dir_.Path("Update.ini"));
+    fs::copy_file(t.dir_.Path("www/Update.sig"), t.dir_.Path("Update.sig"));
+    fs::create_directories(t.Work(""));
+    WriteFile(t.Work("a.dll"), "A");
+    if (row.lying) WriteFile(t.Work("b.dll"), row.lying);
+    t.engine_.Init(L"&&" + t.dir_.WPath("Update.ini"), t.dir_.WPath("install"), t.dir_.WPath("base"));
+    ASSERT_EQ(t.engine_.DownloadManifest(), 1);
+    int changed = 0;
+    ASSERT_TRUE(t.engine_.ParseManifest(changed));
+    EXPECT_EQ(t.engine_.RunTasks(&t.recorder_, true), row.status);
+    EXPECT_EQ(t.Installed("a.dll"), row.status == UPDATE_OK ? "A" : "<missing>");
+    EXPECT_EQ(t.Installed("b.dll"), row.status == UPDATE_OK ? "B" : "<missing>");
+  }
+}
+
+// The bytes written into the installation's temporary are the ones checked:
+// a file changed after its check is not installed, and neither is any other.
+TEST_F(SignedTaskExecutorTest, TheInstallChecksTheBytesItWrites) {
+  AddFile("a.dll", "A");
+  AddFile("b.dll", "B");
+  release_.PublishSigned(key_, 30);
+  engine_.Init(server_.WUrl("/files"), dir_.WPath("install"), dir_.WPath("base"));
+  ASSERT_EQ(engine_.DownloadManifest(), 1);
+  int changed = 0;
+  ASSERT_TRUE(engine_.ParseManifest(changed));
+  ASSERT_TRUE(engine_.DownloadPackages(nullptr));
+  ASSERT_TRUE(engine_.UnpackPackages(nullptr));
+  WriteFile(Work("b.dll"), "C");  // the same size, swapped after the check
+  EXPECT_FALSE(engine_.CopyFiles(nullptr));
+  EXPECT_EQ(engine_.failureCause, L"the file is not the content the signed release lists");
+  EXPECT_EQ(Installed("a.dll"), "<missing>");
+  EXPECT_EQ(Installed("b.dll"), "<missing>");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path("install")), fs::directory_iterator()), 0);
+}
+
+TEST_F(SignedTaskExecutorTest, AReleaseWhoseSerialCannotBeKeptFailsTheRun) {
+  AddFile("a.dll", "A");
+  storable_ = false;
+  testsupport::LogCapture log;
+  EXPECT_EQ(RunSigned(), UPDATE_ERR_COPY);
+  EXPECT_EQ(log.Messages().back(), L"the release serial could not be stored");
+  EXPECT_EQ(Installed("a.dll"), "A");
 }
 
 TEST_F(TaskExecutorTest, RunTasksWithoutAManifestReportsIt) {

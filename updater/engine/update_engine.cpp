@@ -33,29 +33,35 @@ std::int32_t CUpdateEngine::CreateWorkFolder(const std::wstring& baseFolder) {
 
 std::int32_t CUpdateEngine::DownloadManifest() {
   if (releaseRefused) return 0;
+  if (!trust.problem.empty()) return RefuseRelease(trust.problem);
   localManifest = downloadRoot.size() >= 2 && downloadRoot[0] == L'&' && downloadRoot[1] == L'&';
   if (localManifest) {
     downloadRoot.erase(0, 2);
     manifestPath = downloadRoot;
     LMU_LOG(L"the ini file download success");
-    if (!CheckReleaseSignature()) return 0;
+    if (!ReadReleaseList() || !LoadManifest()) return 0;
     manifestReady = 1;
     return 1;
   }
   manifestPath = workFolder + L"/Update.ini";
+  // A signed release's list comes first: it bounds the manifest.
+  if (trust.publicKey && !ReadReleaseList()) return 0;
+  const SignedFile* listed = signedRelease ? signedRelease->Find(kManifestName) : nullptr;
   std::wstring address = downloadRoot + L"/Update.ini";
   LMU_LOG(L"begin to download the ini file, url=\"%s, filePath = \"%s\"", address.c_str(),
           manifestPath.c_str());
   CHttpDownload download;
   download.SetOptions(downloadOptions);
-  DownloadResult result = download.Download(address, manifestPath);
+  DownloadResult result = download.Download(address, manifestPath, listed ? listed->size : kMaxManifestSize);
   if (result != DOWNLOAD_OK) {
     LMU_LOG(L"ini file downlod failed and errorID = %ld", static_cast<long>(result));
     LMU_LOG(L"cause: %s", download.FailureCause().c_str());
-    return 0;
+    platform::DeleteFile(manifestPath);
+    // A signed release's manifest that cannot be had as listed is not tried again.
+    return listed ? RefuseRelease(L"Update.ini is not the one Update.sig lists") : 0;
   }
   LMU_LOG(L"the ini file download success");
-  if (!CheckReleaseSignature()) {
+  if ((!trust.publicKey && !ReadReleaseList()) || !LoadManifest()) {
     platform::DeleteFile(manifestPath);
     return 0;
   }

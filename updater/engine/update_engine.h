@@ -15,6 +15,9 @@
 #include "release/release_signature.h"
 #include "release/release_trust.h"
 
+// Far above the manifest of any real release; it is read whole.
+inline constexpr std::uint64_t kMaxManifestSize = 64ull << 20;
+
 class CUpdateEngine {
  public:
   CUpdateEngine() = default;
@@ -27,12 +30,18 @@ class CUpdateEngine {
   void Init(const std::wstring& source, const std::wstring& installFolder,
             const std::wstring& baseFolder);
   // 1 when the manifest is in place at `manifestPath` (and, with a release
-  // key configured, its signed release list checks out), 0 when not.
+  // key configured, its signed release list checks out), 0 when not. Its
+  // bytes are read once, into `manifestBytes`, and checked there.
   std::int32_t DownloadManifest();
   // With a release key: fetches (or finds beside a local manifest) Update.sig
-  // and checks its signature, the manifest's size and SHA-256, the expiry and
-  // the serial. On success `signedRelease` holds the list.
-  bool CheckReleaseSignature();
+  // and checks its signature, the expiry and the serial. On success
+  // `signedRelease` holds the list. Without a key: true.
+  bool ReadReleaseList();
+  // Reads the manifest's bytes, checked against the signed list when there
+  // is one; false when a signed release's manifest is not the listed one.
+  bool LoadManifest();
+  // Logs why the release is refused and refuses every later attempt of this run.
+  bool RefuseRelease(const std::wstring& why);
   // Appends the tasks whose installed file differs to `updateList`, adding one
   // to `changedCount` for each. False when the manifest cannot be had or opened.
   bool ParseManifest(int& changedCount);
@@ -51,14 +60,26 @@ class CUpdateEngine {
   UpdateStatus RunTasks(MessageTarget* window, bool withWindow);
   // Fetches the packages several at once (downloadOptions); reports them in list order.
   bool DownloadPackages(MessageTarget* window);
-  // False when the record's package need not be fetched; else `job` fetches it.
-  // `expected`: the package's entry in the signed release list, if any.
-  bool PackageJob(const UpdateFileInfo& record, const SignedFile* expected, DownloadJob& job) const;
+  enum class Leftover { Ready, Fetch, Failed };
+  // What an earlier run left for the record: an unpacked file or a package
+  // that passes its checks is Ready; what does not is removed (Failed when it
+  // cannot be) and the package is to be fetched into `job`.
+  Leftover PackageJob(const UpdateFileInfo& record, DownloadJob& job);
+  // The signed list's entries of a record's package and content; null
+  // without a signed release.
+  const SignedFile* SignedPackage(const UpdateFileInfo& record) const;
+  const SignedFile* SignedContent(const UpdateFileInfo& record) const;
   bool UnpackPackages(MessageTarget* window);
+  // Unpacks the record's package, checking it first against the signed list.
+  bool Unpack(const UpdateFileInfo& record, const std::wstring& package, const std::wstring& unpacked);
   bool CopyFiles(MessageTarget* window);
   // Replaces `destination` with the content of `source` in one step, then
   // deletes `source`; false, keeping `source`, when the copy is not complete.
   bool MoveByCopy(const std::wstring& source, const std::wstring& destination);
+  // Writes `source` into `temporary` beside its destination, not yet flushed;
+  // false when it cannot, or when the bytes written are not `record`'s
+  // (its CRC-32 and, in a signed release, its listed size and SHA-256).
+  bool StageFile(const UpdateFileInfo* record, const std::wstring& source, const std::wstring& temporary);
   bool RunFiles();
   // Starts `file` and waits for it; `parameters` loses its window marker and
   // has "IP" replaced by the server of the download root.
@@ -84,8 +105,13 @@ class CUpdateEngine {
   DownloadOptions downloadOptions;
   // Given by the run's driver; without a key the release is not verified.
   ReleaseTrust trust;
-  // Keeps the serial of a release that was installed whole; null: not kept.
-  bool (*acceptedSerialStore)(std::uint64_t serial) = nullptr;
+  // Keeps the serial and list digest of a release that was installed whole;
+  // null: not kept.
+  bool (*acceptedReleaseStore)(std::uint64_t serial, const crypto::Sha256Digest& list) = nullptr;
   std::optional<ReleaseList> signedRelease;
   bool releaseRefused = false;  // the signature check failed: no retry
+  // The manifest as it was read and checked; nothing when it could not be
+  // read (`manifestCause` says why).
+  std::optional<std::string> manifestBytes;
+  std::wstring manifestCause;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -83,22 +84,29 @@ TEST_F(UpdateEngineTest, LocalFormChecksTheSignedListBesideIt) {
   list.serial = 7;
   list.expires = UnixTimeNow() + 1000;
   list.files = {{"Update.ini", sizeof kManifest - 1, crypto::Sha256Of(kManifest)}};
-  WriteFile(dir_.Path("Update.sig"), *SignedReleaseText(list, *key));
+  const std::string text = *SignedReleaseText(list, *key);
+  WriteFile(dir_.Path("Update.sig"), text);
+  const crypto::Sha256Digest digest = crypto::Sha256Of(text.substr(0, text.rfind("signature ")));
   const std::wstring keyText = platform::Utf8ToWide(PublicKeyText(key->publicKey));
 
   struct Row {
     const char* what;
-    std::wstring publicKey;
-    std::uint64_t lastSerial;
+    ReleaseTrust trust;
     const char* manifest;
     std::int32_t ready;
   };
   const std::string changed = std::string(kManifest).replace(sizeof kManifest - 3, 1, "x");
   const Row rows[] = {
-      {"signed", keyText, 7, kManifest, 1},
-      {"a changed manifest", keyText, 0, changed.c_str(), 0},
-      {"a newer release was accepted", keyText, 8, kManifest, 0},
-      {"a malformed key", L"not a key", 0, kManifest, 0},
+      {"signed", {keyText, 0, std::nullopt, L""}, kManifest, 1},
+      {"signed, the accepted release again", {keyText, 7, digest, L""}, kManifest, 1},
+      {"a changed manifest", {keyText, 0, std::nullopt, L""}, changed.c_str(), 0},
+      {"a newer release was accepted", {keyText, 8, digest, L""}, kManifest, 0},
+      {"another list was accepted with this serial", {keyText, 7, crypto::Sha256Of("other"), L""}, kManifest, 0},
+      {"this serial was accepted, no list kept", {keyText, 7, std::nullopt, L""}, kManifest, 0},
+      {"a malformed key", {L"not a key", 0, std::nullopt, L""}, kManifest, 0},
+      {"a blank key", {L"", 0, std::nullopt, L""}, kManifest, 0},
+      {"a store that cannot be read", {keyText, 0, std::nullopt, L"update_serial is not a serial number"}, kManifest, 0},
+      {"a store that cannot be read, no key", {std::nullopt, 0, std::nullopt, L"update_serial is bad"}, kManifest, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -106,17 +114,42 @@ TEST_F(UpdateEngineTest, LocalFormChecksTheSignedListBesideIt) {
     testsupport::LogCapture log;
     CUpdateEngine engine;
     engine.Init(L"&&" + dir_.WPath("local.ini"), install_, base_);
-    engine.trust = {row.publicKey, row.lastSerial};
+    engine.trust = row.trust;
     EXPECT_EQ(engine.DownloadManifest(), row.ready);
     EXPECT_EQ(engine.manifestReady, row.ready);
-    EXPECT_EQ(engine.signedRelease.has_value(), row.ready == 1);
-    if (row.ready) continue;
+    EXPECT_EQ(engine.signedRelease.has_value(), row.ready == 1 && row.trust.publicKey);
+    if (row.ready) {
+      EXPECT_EQ(engine.signedRelease->digest, digest);
+      continue;
+    }
     int changedCount = 0;
     EXPECT_FALSE(engine.ParseManifest(changedCount));  // no second attempt
     EXPECT_EQ(engine.updateList.head, nullptr);
     EXPECT_EQ(engine.RunTasks(nullptr, false), UPDATE_ERR_MANIFEST);
-    EXPECT_TRUE(log.Messages()[1].starts_with(L"the release is refused: ")) << log.Messages()[1];
+    const Messages messages = log.Messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::wstring& m) { return m.starts_with(L"the release is refused: "); }),
+              1);
+    if (!row.trust.problem.empty()) {
+      EXPECT_EQ(messages[0], L"the release is refused: " + row.trust.problem);
+    }
   }
+}
+
+// The manifest is parsed from the bytes that were read and checked, not from
+// the file, which may have changed since.
+TEST_F(UpdateEngineTest, TheManifestIsParsedFromTheBytesThatWereChecked) {
+  WriteFile(dir_.Path("local.ini"), kManifest);
+  CUpdateEngine engine;
+  engine.Init(L"&&" + dir_.WPath("local.ini"), install_, base_);
+  ASSERT_EQ(engine.DownloadManifest(), 1);
+  std::string other = kManifest;
+  other.replace(other.find("\\a.dll"), 6, "\\b.dll");
+  WriteFile(dir_.Path("local.ini"), other);
+  int changed = 0;
+  ASSERT_TRUE(engine.ParseManifest(changed));
+  ASSERT_EQ(changed, 1);
+  EXPECT_EQ(engine.updateList.head->fileName, L"a.dll");
 }
 
 class UpdateEngineDownloadTest : public UpdateEngineTest {

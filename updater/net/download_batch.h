@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ struct DownloadJob {
   // is fetched again from zero. Removed once the target is whole.
   std::wstring resumePath;
   DownloadObserver* observer = nullptr;
+  // The most bytes the target may hold; a longer answer is cut and the
+  // transfer fails (not retried). None: no bound.
+  std::optional<std::uint64_t> maxBytes = std::nullopt;
 };
 
 class CDownloadBatch {

@@ -12,6 +12,12 @@
 
 namespace {
 
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 using testsupport::Pattern;
 using testsupport::ReadFile;
 using testsupport::ScopedEnv;
@@ -37,7 +43,7 @@ class HttpDownloadTest : public ::testing::Test {
 #ifdef _WIN32
     const bool ours = part.starts_with(L"answered") || part.starts_with(L"no host") ||
                       part.starts_with(L"cannot be split") || part.starts_with(L"scheme") ||
-                      part.starts_with(L"names a user") || part.starts_with(L"port");
+                      part.starts_with(L"names a user") || part.starts_with(L"port") || part.starts_with(L"longer than");
     if (!ours) {
       EXPECT_FALSE(cause.empty());
       return;
@@ -148,6 +154,44 @@ TEST_F(HttpDownloadTest, AResetInTheBodyIsANetworkError) {
   ExpectCause(L"Connection reset by peer");
   std::string got = TargetBytes().value_or("missing");
   EXPECT_EQ(got, Pattern(50000).substr(0, got.size()));
+}
+
+// A byte limit cuts an answer that would pass it, whether or not its length
+// is announced; an announced one is refused before the target is made.
+TEST_F(HttpDownloadTest, AnAnswerPastTheByteLimitIsCutAndFails) {
+  std::string chunks;
+  for (int i = 0; i < 30; ++i) chunks += Pattern(1000);
+  struct Case {
+    const char* path;
+    std::uint64_t maxBytes;
+    std::optional<std::string> whole;  // the target after a success; none: cut
+  };
+  const Case cases[] = {
+      {"/bytes/100", 100, Pattern(100)},
+      {"/bytes/100", 99, std::nullopt},
+      {"/empty", 0, ""},
+      {"/bytes/1", 0, std::nullopt},
+      {"/bytes/1000000", 65536, std::nullopt},
+      {"/redirect/2", 7, "arrived"},  // the redirects' own bodies do not count
+      {"/chunks/30/1000", 30000, chunks},
+      {"/chunks/30/1000", 29999, std::nullopt},  // no length announced
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.maxBytes));
+    std::remove(Target().c_str());
+    const std::string request = std::string("GET ") + c.path + " HTTP/1.1\n";
+    const std::size_t asked = Occurrences(server_.RequestLog(), request);
+    const DownloadResult result = client_.Download(server_.WUrl(c.path), W(Target()), c.maxBytes);
+    if (c.whole) {
+      EXPECT_EQ(result, DOWNLOAD_OK);
+      EXPECT_EQ(TargetBytes(), c.whole);
+      continue;
+    }
+    EXPECT_EQ(result, DOWNLOAD_NET_ERROR);
+    ExpectCause(L"longer than the " + std::to_wstring(c.maxBytes) + L" bytes allowed");
+    EXPECT_LE(TargetBytes().value_or("").size(), c.maxBytes);
+    EXPECT_EQ(Occurrences(server_.RequestLog(), request), asked + 1) << "a cut transfer is not tried again";
+  }
 }
 
 TEST_F(HttpDownloadTest, TargetInAMissingFolderIsAFileErrorAfterTheRequest) {

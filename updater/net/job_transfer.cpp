@@ -32,7 +32,7 @@ JobTransfer::~JobTransfer() {
 std::vector<std::string> JobTransfer::StartAttempt() {
   ++attempts_;
   head_ = ResponseHead{};
-  secureSeen_ = began_ = fileError_ = stalled_ = false;
+  secureSeen_ = began_ = fileError_ = stalled_ = tooLong_ = false;
   fault_ = Fault::None;
   fileCause_.clear();
   expectedBody_.reset();
@@ -44,6 +44,8 @@ std::vector<std::string> JobTransfer::StartAttempt() {
   if (!kept_.version.empty()) {
     // Only bytes that were on the disk when the tag was written are trusted.
     offset_ = std::min<std::uint64_t>(kept_.flushed, platform::FileSize(job_.targetPath).value_or(0));
+    // A part that fills the limit leaves nothing to continue: it starts again.
+    if (Exceeds(offset_ + 1)) offset_ = 0;
     if (offset_ > 0) {
       // The server sends the rest only while the file is still the version we hold.
       headers.push_back("Range: bytes=" + std::to_string(offset_) + "-");
@@ -73,10 +75,18 @@ bool JobTransfer::OnHeadEnd() {
   if (head_.status >= 400) return false;  // an error page is not the file
   // A redirect that is followed creates nothing; the page of one that is not is not the file either.
   if (IsRedirect()) return Redirects();
+  if (head_.contentLength && Exceeds(BodyStart() + *head_.contentLength)) {
+    tooLong_ = true;  // refused before a byte is written
+    return false;
+  }
   return Begin();
 }
 
 bool JobTransfer::OnBody(const char* data, std::size_t size) {
+  if (Exceeds(BodyStart() + bodyBytes_ + size)) {
+    tooLong_ = true;
+    return false;
+  }
   if (!began_ && !Begin()) return false;
   bodyBytes_ += size;
   stall_.Add(size, Clock::now());
@@ -177,7 +187,10 @@ void JobTransfer::Checkpoint() {
   WriteResumeTag(job_.resumePath, kept_);
 }
 
+bool JobTransfer::Exceeds(std::uint64_t bytes) const { return job_.maxBytes && bytes > *job_.maxBytes; }
+
 bool JobTransfer::Retryable(Ending ending) const {
+  if (tooLong_) return false;
   if (fault_ != Fault::None || stalled_) return true;
   if (head_.status >= 400) {
     // A range past the end: the file is not what we think it is; start again.
@@ -193,6 +206,7 @@ std::wstring JobTransfer::NetworkCause(const std::wstring& carrierCause) const {
   if (head_.status >= 400) return L"the server answered " + status;
   if (IsRedirect() && (head_.location.empty() || carrierCause.empty()))
     return L"the server answered " + status + L", a redirect that is not followed";
+  if (tooLong_) return L"longer than the " + std::to_wstring(*job_.maxBytes) + L" bytes allowed";
   if (fault_ == Fault::Changed) return L"the file changed on the server while it was fetched";
   if (fault_ == Fault::Broken) return L"the answer is not the rest of the file that was asked for";
   if (stalled_)

@@ -83,6 +83,10 @@ class JobTransfer {
   bool Flush();
   void Checkpoint();
   bool Retryable(Ending ending) const;
+  // A target of `bytes` would be longer than the job allows.
+  bool Exceeds(std::uint64_t bytes) const;
+  // Where the body of the current response starts in the target.
+  std::uint64_t BodyStart() const { return head_.status == 206 ? offset_ : 0; }
   std::wstring NetworkCause(const std::wstring& carrierCause) const;
 
   const DownloadJob& job_;
@@ -100,6 +104,7 @@ class JobTransfer {
   bool began_ = false;
   bool fileError_ = false;
   Fault fault_ = Fault::None;
+  bool tooLong_ = false;  // cut at the job's byte limit
   bool stalled_ = false;
   StallWatch stall_;
 

@@ -11,6 +11,14 @@ constexpr std::size_t kPiece = 256 * 1024;
 std::optional<FileDigest> DigestOfFile(const std::wstring& path) {
   platform::File file = platform::File::Open(path, platform::File::Mode::Read);
   if (!file.IsOpen()) return std::nullopt;
+  return DigestOfOpenFile(file);
+}
+
+bool IsListedDigest(const std::optional<FileDigest>& digest, const SignedFile& listed) {
+  return digest && digest->size == listed.size && digest->sha256 == listed.sha256;
+}
+
+std::optional<FileDigest> DigestOfOpenFile(platform::File& file) {
   auto buffer = std::make_unique<char[]>(kPiece);
   crypto::Sha256 hash;
   FileDigest digest;

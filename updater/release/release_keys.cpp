@@ -31,11 +31,19 @@ std::optional<crypto::Ed25519PublicKey> ParsePublicKey(std::string_view text) {
   return key;
 }
 
+// Every buffer that held key bytes is wiped before it is freed, and each is
+// sized once so that no copy is left behind by a reallocation.
 std::string SecretKeyFileText(const crypto::Ed25519SecretKey& key) {
-  std::string both(Bytes(key.seed.data(), key.seed.size()));
-  both += Bytes(key.publicKey.data(), key.publicKey.size());
-  std::string text = std::string(kSecretKeyHeader) + Base64Encode(both) + "\n";
+  std::string both;
+  both.reserve(key.seed.size() + key.publicKey.size());
+  both.append(Bytes(key.seed.data(), key.seed.size()));
+  both.append(Bytes(key.publicKey.data(), key.publicKey.size()));
+  std::string encoded = Base64Encode(both);
   crypto::WipeBytes(both.data(), both.size());
+  std::string text;
+  text.reserve(kSecretKeyHeader.size() + encoded.size() + 1);
+  text.append(kSecretKeyHeader).append(encoded).push_back('\n');
+  crypto::WipeBytes(encoded.data(), encoded.size());
   return text;
 }
 

@@ -4,11 +4,12 @@
 #include <cstring>
 #include <set>
 
+#include "log/outside_text.h"
 #include "release/base64.h"
 
 namespace {
 
-constexpr std::string_view kFormatLine = "lmupdate-release 1";
+constexpr std::string_view kFormatLine = "lmupdate-release 2";
 constexpr std::string_view kFormatWord = "lmupdate-release ";
 constexpr std::string_view kSignatureWord = "signature ";
 
@@ -19,23 +20,6 @@ bool ReadNumber(std::string_view text, Number& out) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// Lower-case hexadecimal only, as the digest is written.
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool ReadDigest(std::string_view text, crypto::Sha256Digest& out) {
-  if (text.size() != 2 * out.size()) return false;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const int high = HexValue(text[2 * i]), low = HexValue(text[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
-    out[i] = static_cast<unsigned char>(high << 4 | low);
-  }
-  return true;
-}
-
 // A name as lmpublish writes it: no blanks, controls or folders.
 bool IsPlainName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -44,15 +28,16 @@ bool IsPlainName(std::string_view name) {
   return true;
 }
 
-// One "file SIZE SHA256 NAME" line.
-bool ReadFileLine(std::string_view line, SignedFile& file) {
-  if (!line.starts_with("file ")) return false;
-  line.remove_prefix(5);
+// The fields "SIZE SHA256 NAME" of a file or content line.
+bool ReadFileFields(std::string_view line, SignedFile& file) {
   const std::size_t sizeEnd = line.find(' ');
   if (sizeEnd == std::string_view::npos || !ReadNumber(line.substr(0, sizeEnd), file.size)) return false;
   line.remove_prefix(sizeEnd + 1);
   const std::size_t digestEnd = line.find(' ');
-  if (digestEnd == std::string_view::npos || !ReadDigest(line.substr(0, digestEnd), file.sha256)) return false;
+  if (digestEnd == std::string_view::npos) return false;
+  const std::optional<crypto::Sha256Digest> digest = crypto::ParseDigestText(line.substr(0, digestEnd));
+  if (!digest) return false;
+  file.sha256 = *digest;
   file.name = line.substr(digestEnd + 1);
   return IsPlainName(file.name);
 }
@@ -63,6 +48,8 @@ std::string ListText(const ReleaseList& list) {
   text += "expires " + std::to_string(list.expires) + "\n";
   for (const SignedFile& file : list.files)
     text += "file " + std::to_string(file.size) + " " + crypto::DigestText(file.sha256) + " " + file.name + "\n";
+  for (const SignedFile& file : list.contents)
+    text += "content " + std::to_string(file.size) + " " + crypto::DigestText(file.sha256) + " " + file.name + "\n";
   return text;
 }
 
@@ -76,13 +63,25 @@ std::string Problem(const std::string& what) { return std::string(kReleaseSignat
 
 ReadReleaseResult Refused(const std::string& what) { return {std::nullopt, Problem(what)}; }
 
-}  // namespace
+// A tag as later formats may add them: lower-case letters, digits and '-'.
+bool IsTag(std::string_view tag) {
+  if (tag.empty() || tag[0] < 'a' || tag[0] > 'z') return false;
+  for (char c : tag)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  return true;
+}
 
-const SignedFile* ReleaseList::Find(std::string_view name) const {
+const SignedFile* FindIn(const std::vector<SignedFile>& files, std::string_view name) {
   for (const SignedFile& file : files)
     if (file.name == name) return &file;
   return nullptr;
 }
+
+}  // namespace
+
+const SignedFile* ReleaseList::Find(std::string_view name) const { return FindIn(files, name); }
+
+const SignedFile* ReleaseList::FindContent(std::string_view name) const { return FindIn(contents, name); }
 
 std::optional<std::string> SignedReleaseText(const ReleaseList& list, const crypto::Ed25519SecretKey& key) {
   std::string text = ListText(list);
@@ -97,7 +96,7 @@ ReadReleaseResult ReadSignedRelease(std::string_view text, const crypto::Ed25519
   if (!text.starts_with(kFormatWord)) return Refused("not a release signature file");
   const std::size_t firstEnd = text.find('\n');
   if (firstEnd != std::string_view::npos && text.substr(0, firstEnd) != kFormatLine)
-    return Refused("format " + std::string(text.substr(kFormatWord.size(), firstEnd - kFormatWord.size())) +
+    return Refused("format " + OutsideText(text.substr(kFormatWord.size(), firstEnd - kFormatWord.size())) +
                    " is not known to this updater");
   if (!text.ends_with('\n')) return Refused("truncated");
   const std::size_t lastStart = text.rfind('\n', text.size() - 2) + 1;
@@ -112,22 +111,31 @@ ReadReleaseResult ReadSignedRelease(std::string_view text, const crypto::Ed25519
 
   // Signed by the publisher: what follows only guards against a faulty lmpublish.
   ReleaseList list;
-  std::set<std::string> names;
+  list.digest = crypto::Sha256Of(body);
+  std::set<std::string> names, contentNames;
   std::size_t at = firstEnd + 1, number = 1;
   bool serial = false, expires = false;
   while (at < body.size()) {
     const std::size_t end = body.find('\n', at);
     const std::string_view line = body.substr(at, end - at);
     ++number;
+    const std::size_t blank = line.find(' ');
+    const std::string_view tag = line.substr(0, blank);
+    const std::string_view fields = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
     SignedFile file;
     bool ok = false;
-    if (!serial && line.starts_with("serial ")) {
-      ok = serial = ReadNumber(line.substr(7), list.serial);
-    } else if (serial && !expires && line.starts_with("expires ")) {
-      ok = expires = ReadNumber(line.substr(8), list.expires);
-    } else if (expires && ReadFileLine(line, file)) {
-      ok = names.insert(file.name).second;
+    if (!serial) {
+      ok = serial = tag == "serial" && ReadNumber(fields, list.serial);
+    } else if (!expires) {
+      ok = expires = tag == "expires" && ReadNumber(fields, list.expires);
+    } else if (tag == "file") {
+      ok = ReadFileFields(fields, file) && names.insert(file.name).second;
       list.files.push_back(std::move(file));
+    } else if (tag == "content") {
+      ok = ReadFileFields(fields, file) && contentNames.insert(file.name).second;
+      list.contents.push_back(std::move(file));
+    } else {
+      ok = IsTag(tag) && blank != std::string_view::npos;  // a later format's line
     }
     if (!ok) return Refused("line " + std::to_string(number) + " is malformed");
     at = end + 1;

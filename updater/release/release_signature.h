@@ -1,13 +1,17 @@
-// Update.sig: the signed list of a release's files. UTF-8 text, one item a line:
+// Update.sig: the signed list of a release's files. UTF-8 text, one item a
+// line, each line a tag, a blank and its fields:
 //
-//   lmupdate-release 1
+//   lmupdate-release 2
 //   serial SERIAL
 //   expires UNIX_TIME
-//   file SIZE SHA256 NAME        (Update.ini and every package)
+//   file SIZE SHA256 NAME        (the served bytes of Update.ini and every package NAME.acm)
+//   content SIZE SHA256 NAME     (the unpacked bytes of every installed file NAME)
 //   signature BASE64
 //
 // The signature is Ed25519 over the SHA-256 of exactly the bytes before its
-// line (the crypto library cannot take a long message whole).
+// line (the crypto library cannot take a long message whole). After the
+// expiry, lines of a tag this reader does not know are skipped: they are
+// signed, so only the publisher can add them, for readers that know them.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +38,12 @@ struct ReleaseList {
   std::uint64_t serial = 0;
   std::int64_t expires = 0;  // Unix time
   std::vector<SignedFile> files;
+  std::vector<SignedFile> contents;
+  // The SHA-256 of the signed bytes: tells two lists of one serial apart.
+  crypto::Sha256Digest digest{};
 
   const SignedFile* Find(std::string_view name) const;
+  const SignedFile* FindContent(std::string_view name) const;
 };
 
 // The whole file, signed; nothing when the key cannot sign.
@@ -47,5 +55,5 @@ struct ReadReleaseResult {
 };
 
 // Checks the signature with `key` first, then reads the list. Every file
-// name is unique and Update.ini is among them.
+// name is unique and Update.ini is among them; so is every content name.
 ReadReleaseResult ReadSignedRelease(std::string_view text, const crypto::Ed25519PublicKey& key);

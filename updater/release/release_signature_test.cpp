@@ -16,6 +16,7 @@ class ReleaseSignatureTest : public testing::Test {
     list_.expires = 1768392000;
     list_.files = {{"Update.ini", 812, crypto::Sha256Of("manifest")},
                    {"说明.txt.acm", 90, crypto::Sha256Of("package")}};
+    list_.contents = {{"说明.txt", 120, crypto::Sha256Of("content")}};
   }
 
   // `body` signed as lmpublish would sign it, whatever it holds.
@@ -33,7 +34,9 @@ class ReleaseSignatureTest : public testing::Test {
 
 TEST_F(ReleaseSignatureTest, WrittenListReadsBack) {
   const std::string text = *SignedReleaseText(list_, key_);
-  EXPECT_TRUE(text.starts_with("lmupdate-release 1\nserial 1765800000\nexpires 1768392000\nfile 812 "));
+  EXPECT_TRUE(text.starts_with("lmupdate-release 2\nserial 1765800000\nexpires 1768392000\nfile 812 "));
+  EXPECT_NE(text.find("\ncontent 120 " + crypto::DigestText(crypto::Sha256Of("content")) + " 说明.txt\n"),
+            std::string::npos);
   const ReadReleaseResult read = ReadSignedRelease(text, key_.publicKey);
   ASSERT_TRUE(read.list) << read.problem;
   EXPECT_EQ(read.list->serial, list_.serial);
@@ -43,6 +46,27 @@ TEST_F(ReleaseSignatureTest, WrittenListReadsBack) {
   ASSERT_NE(package, nullptr);
   EXPECT_EQ(package->size, 90u);
   EXPECT_EQ(package->sha256, crypto::Sha256Of("package"));
+  const SignedFile* content = read.list->FindContent("说明.txt");
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->size, 120u);
+  EXPECT_EQ(content->sha256, crypto::Sha256Of("content"));
+  EXPECT_EQ(read.list->FindContent("说明.txt.acm"), nullptr);  // packages and contents are apart
+  EXPECT_EQ(read.list->Find("说明.txt"), nullptr);
+  // The digest is that of the signed bytes.
+  EXPECT_EQ(read.list->digest, crypto::Sha256Of(text.substr(0, text.rfind("signature "))));
+}
+
+// Lines of tags a later format adds are signed like the rest and skipped by
+// this reader; they still change the list's digest.
+TEST_F(ReleaseSignatureTest, LinesOfUnknownTagsAreSkipped) {
+  const std::string text = *SignedReleaseText(list_, key_);
+  const std::string body = text.substr(0, text.rfind("signature "));
+  const ReadReleaseResult plain = ReadSignedRelease(text, key_.publicKey);
+  const ReadReleaseResult extended = ReadSignedRelease(Signed(body + "delta-from 7 aa bb x.acm\n"), key_.publicKey);
+  ASSERT_TRUE(extended.list) << extended.problem;
+  EXPECT_EQ(extended.list->files.size(), plain.list->files.size());
+  EXPECT_EQ(extended.list->contents.size(), plain.list->contents.size());
+  EXPECT_NE(extended.list->digest, plain.list->digest);
 }
 
 TEST_F(ReleaseSignatureTest, ListsOfThousandsOfFilesAreSigned) {
@@ -73,16 +97,25 @@ TEST_F(ReleaseSignatureTest, AnyChangeOrCutIsRefused) {
 
 TEST_F(ReleaseSignatureTest, SignedButMalformedListsAreRefused) {
   const std::string digest = std::string(64, 'a');
-  const std::string head = "lmupdate-release 1\nserial 5\nexpires 9\n";
+  const std::string head = "lmupdate-release 2\nserial 5\nexpires 9\n";
   const std::string ini = "file 3 " + digest + " Update.ini\n";
   const std::pair<std::string, std::string> rows[] = {
-      {"lmupdate-release 2\nserial 5\nexpires 9\n" + ini, "Update.sig: format 2 is not known to this updater"},
+      {"lmupdate-release 1\nserial 5\nexpires 9\n" + ini, "Update.sig: format 1 is not known to this updater"},
+      // The log gets a short, escaped quote of what the server sent.
+      {"lmupdate-release 3\x1b[2J" + std::string(300, '9') + "\nserial 5\nexpires 9\n" + ini,
+       "Update.sig: format 3\\x1b[2J" + std::string(195, '9') + "... is not known to this updater"},
       {head, "Update.sig: does not list Update.ini"},
       {head + "file 3 " + digest + " a.acm\n", "Update.sig: does not list Update.ini"},
       {head + ini + ini, "Update.sig: line 5 is malformed"},
-      {"lmupdate-release 1\nexpires 9\nserial 5\n" + ini, "Update.sig: line 2 is malformed"},
-      {"lmupdate-release 1\nserial -5\nexpires 9\n" + ini, "Update.sig: line 2 is malformed"},
-      {"lmupdate-release 1\nserial 05\nexpires 9\n" + ini, "Update.sig: line 2 is malformed"},
+      {"lmupdate-release 2\nexpires 9\nserial 5\n" + ini, "Update.sig: line 2 is malformed"},
+      {"lmupdate-release 2\nserial -5\nexpires 9\n" + ini, "Update.sig: line 2 is malformed"},
+      {"lmupdate-release 2\nserial 05\nexpires 9\n" + ini, "Update.sig: line 2 is malformed"},
+      {"lmupdate-release 2\nserial 5\nfuture x\nexpires 9\n" + ini, "Update.sig: line 3 is malformed"},
+      {head + ini + "content 3 " + digest + " a\ncontent 4 " + digest + " a\n", "Update.sig: line 6 is malformed"},
+      {head + ini + "content 3 " + digest + " sub/a\n", "Update.sig: line 5 is malformed"},
+      {head + ini + "content 3 " + std::string(63, 'a') + " a\n", "Update.sig: line 5 is malformed"},
+      {head + ini + "Future x\n", "Update.sig: line 5 is malformed"},  // not a tag
+      {head + ini + "future\n", "Update.sig: line 5 is malformed"},
       {head + "file 3 " + std::string(64, 'A') + " Update.ini\n", "Update.sig: line 4 is malformed"},
       {head + "file 3 " + digest + " sub/a.acm\n" + ini, "Update.sig: line 4 is malformed"},
       {head + "file 3 " + digest + " a b.acm\n" + ini, "Update.sig: line 4 is malformed"},

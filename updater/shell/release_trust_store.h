@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
+#include "crypto/sha256.h"
 #include "release/release_trust.h"
 
 ReleaseTrust ReadReleaseTrust();
-// False when the value could not be written.
-bool StoreAcceptedSerial(std::uint64_t serial);
+// Keeps the serial and list digest of a release that was installed whole;
+// false when they could not be written.
+bool StoreAcceptedRelease(std::uint64_t serial, const crypto::Sha256Digest& list);

@@ -96,7 +96,7 @@ void CUpdateRun::WorkerMain() {
   engine.clientRunningCheck = IsClientRunning;
   engine.Init(source_, installFolder_, baseFolder_);
   engine.trust = ReadReleaseTrust();
-  engine.acceptedSerialStore = StoreAcceptedSerial;
+  engine.acceptedReleaseStore = StoreAcceptedRelease;
   if (engine.DownloadManifest() == 0) SendUpdateMessage(target_, WM_UPDATE_FAILED, UPDATE_ERR_MANIFEST);
   int changedCount = 0;
   engine.ParseManifest(changedCount);
