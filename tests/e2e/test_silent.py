@@ -151,6 +151,31 @@ class SilentRun(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assert_nothing_installed(before)
 
+    def test_without_a_setup_path_nothing_is_fetched_or_written(self):
+        conf = self.box.path("config", "QUILLON", "WORKDESK.conf")
+        before = tree(self.box.install)
+        cases = [  # (WORKDESK.conf or None, what the cause line says)
+            (None, f"cannot open {conf}"),
+            ("other=1\n", f"no setup_path in {conf}"),
+            ("setup_path=\n", f"setup_path in {conf} is empty"),
+        ]
+        for content, cause in cases:
+            with self.subTest(content=content):
+                if content is None:
+                    os.remove(conf)
+                else:
+                    with open(conf, "w") as f:
+                        f.write(content)
+                with Nginx(self.release) as server:
+                    code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT,
+                                             LMUPDATE_LOG="console")
+                    self.assertEqual(server.access_log(), [])
+                self.assertEqual(code, 1, out)
+                self.assertIn("setup_path could not be read: nothing is installed", out)
+                self.assertIn(f"cause: {cause}", out)
+                self.assert_nothing_installed(before)
+                self.assertFalse(os.path.exists(self.box.work))
+
     def test_a_bad_package_is_an_unpack_failure(self):
         with open(os.path.join(self.release, "readme.txt.acm"), "wb") as f:
             f.write(b"PK\x03\x04 this is no archive" * 20)

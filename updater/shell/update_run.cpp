@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/update_engine.h"
+#include "log/log.h"
 #include "platform/path_separator.h"
 #include "platform/text_convert.h"
 #include "platform/thread.h"
@@ -48,11 +49,17 @@ CUpdateRun::~CUpdateRun() {
 
 void CUpdateRun::StartUpdate(MessageTarget* window) {
   platform::SleepMilliseconds(timing_.startDelayMs);
-  if (CSetupPathReader* reader = GetSetupPathReader()) {
-    reader->ReadSetupPath(installFolder_);
-    installFolder_ += std::wstring(platform::kPathSeparatorText) + L"lumora";
-  }
   target_ = Windowed() ? window : nullptr;
+  CSetupPathReader* reader = GetSetupPathReader();
+  std::wstring setupPath;
+  if (!reader || !reader->ReadSetupPath(setupPath)) {
+    // Without it the files would land in a folder nobody chose.
+    LMU_LOG(L"setup_path could not be read: nothing is installed");
+    LMU_LOG(L"cause: %s", reader ? reader->FailureCause().c_str() : L"out of memory");
+    Finish(UPDATE_ERR_NO_SETUP_PATH);
+    return;
+  }
+  installFolder_ = setupPath + platform::kPathSeparatorText + L"lumora";
   if (Windowed() && !CloseClient()) {
     // Installing under a running client would leave it on the old files.
     Finish(UPDATE_ERR_CLIENT_RUNNING);
