@@ -33,16 +33,15 @@ build-san:
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-san -j $(JOBS)
 
-# Windows binaries (x86-64) and their tests in build-win64/; the 32-bit
-# deliverables are only compiled (build-win32/bin), there is no 32-bit Wine here.
-WIN32_TARGETS := lmu_deliverables
+# Every Windows binary and its tests, for 32-bit (build-win32/, the client's
+# own architecture) and 64-bit Windows (build-win64/).
 windows:
+	cmake -S . -B build-win32 $(GEN) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+	cmake --build build-win32 -j $(JOBS)
 	cmake -S . -B build-win64 $(GEN) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
 	cmake --build build-win64 -j $(JOBS)
-	cmake -S . -B build-win32 $(GEN) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
-	cmake --build build-win32 -j $(JOBS) --target $(WIN32_TARGETS)
 
 test-plain: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
@@ -50,15 +49,20 @@ test-plain: build
 test-san: build-san
 	$(SAN_ENV) ctest --test-dir build-san --output-on-failure -j $(JOBS) -LE nosan
 
-# build/lmupdate_VERSION_ARCH.deb (checked by lintian) and build-win64/LMUpdate-VERSION-win64.zip.
+# build/lmupdate_VERSION_ARCH.deb (checked by lintian), build-win32/LMUpdate-VERSION-win32.zip
+# and build-win64/LMUpdate-VERSION-win64.zip; with SIGN_CERT=cert.pem SIGN_KEY=key.pem
+# the Windows binaries in the zips are signed (osslsigncode).
 dist: deps build windows
 	rm -f build/lmupdate_*.deb
 	cd build && cpack
 	scripts/lint-deb build/lmupdate_*.deb
-	cd build-win64 && cpack
+	cd build-win32 && LMU_SIGN_CERT="$(SIGN_CERT)" LMU_SIGN_KEY="$(SIGN_KEY)" cpack
+	cd build-win64 && LMU_SIGN_CERT="$(SIGN_CERT)" LMU_SIGN_KEY="$(SIGN_KEY)" cpack
 
-# The Windows end-to-end test compares the Windows tools with build/'s.
+# Both Windows builds under Wine (the 32-bit one in WOW64, as on a 64-bit
+# Windows); the end-to-end test compares the Windows tools with build/'s.
 test-windows: windows build
+	scripts/test-windows build-win32 -j $(JOBS)
 	scripts/test-windows build-win64 -j $(JOBS)
 
 bench: build

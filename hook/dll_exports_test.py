@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """hook.dll exports exactly its three entry points and needs no DLL beside it
-(read with the cross objdump -p)."""
+but the runtime DLLs named after it on the command line, which ship with it
+(read with the cross objdump -p).
+Usage: dll_exports_test.py OBJDUMP DLL [SHIPPED_DLL...]"""
 import re
 import subprocess
 import sys
@@ -37,13 +39,14 @@ RUNTIME_DLLS = ("libstdc++", "libgcc", "libwinpthread", "zlib")
 
 
 def main():
-    objdump, dll = sys.argv[1], sys.argv[2]
+    objdump, dll, shipped = sys.argv[1], sys.argv[2], {name.lower() for name in sys.argv[3:]}
     listing = subprocess.run([objdump, "-p", dll], check=True, capture_output=True, text=True).stdout
     names = exported_names(listing)
     if names != EXPECTED:
         print("exported:", sorted(names), "\nexpected:", sorted(EXPECTED), file=sys.stderr)
         return 1
-    runtime = [dll for dll in imported_dlls(listing) if dll.lower().startswith(RUNTIME_DLLS)]
+    runtime = [dll for dll in imported_dlls(listing)
+               if dll.lower().startswith(RUNTIME_DLLS) and dll.lower() not in shipped]
     if runtime:
         print("needs runtime DLLs:", runtime, file=sys.stderr)
         return 1

@@ -46,7 +46,8 @@ class SilentRun(unittest.TestCase):
 
         fetched = sorted(line.split()[1].rsplit("/", 1)[1] for line in server.access_log())
         self.assertNotIn("unchanged.txt.acm", fetched)
-        self.assertEqual(len(fetched), 8)  # the manifest and 7 changed files
+        self.assertIn("Update.delta", fetched)  # asked for, the release has no deltas
+        self.assertEqual(len(fetched), 9)  # the manifest, the list of deltas and 7 changed files
 
     def test_full_update_over_http(self):
         with Nginx(self.release) as server:
@@ -149,6 +150,31 @@ class SilentRun(unittest.TestCase):
                 code, out = self.box.run(source, "x", "false", timeout=RUN_TIMEOUT)
                 self.assertEqual(code, 1, out)
                 self.assert_nothing_installed(before)
+
+    def test_without_a_setup_path_nothing_is_fetched_or_written(self):
+        conf = self.box.path("config", "QUILLON", "WORKDESK.conf")
+        before = tree(self.box.install)
+        cases = [  # (WORKDESK.conf or None, what the cause line says)
+            (None, f"cannot open {conf}"),
+            ("other=1\n", f"no setup_path in {conf}"),
+            ("setup_path=\n", f"setup_path in {conf} is empty"),
+        ]
+        for content, cause in cases:
+            with self.subTest(content=content):
+                if content is None:
+                    os.remove(conf)
+                else:
+                    with open(conf, "w") as f:
+                        f.write(content)
+                with Nginx(self.release) as server:
+                    code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT,
+                                             LMUPDATE_LOG="console")
+                    self.assertEqual(server.access_log(), [])
+                self.assertEqual(code, 1, out)
+                self.assertIn("setup_path could not be read: nothing is installed", out)
+                self.assertIn(f"cause: {cause}", out)
+                self.assert_nothing_installed(before)
+                self.assertFalse(os.path.exists(self.box.work))
 
     def test_a_bad_package_is_an_unpack_failure(self):
         with open(os.path.join(self.release, "readme.txt.acm"), "wb") as f:

@@ -4,9 +4,11 @@
 the Linux tools."""
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
+import zipfile
 from urllib.parse import unquote
 
 from e2e_support import BINARY_DIR, SOURCE_DIR, Nginx, log_messages, summary_of, tree, wait_until
@@ -26,9 +28,11 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def wine(*args, timeout=RUN_TIMEOUT):
-    """A Windows program in the run's prefix: (exit code, output)."""
-    result = subprocess.run([WINE, *args], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
+def wine(*args, timeout=RUN_TIMEOUT, env=None):
+    """A Windows program in the run's prefix (with `env` added to the
+    environment): (exit code, output)."""
+    result = subprocess.run([WINE, *args], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout,
+                            env={**os.environ, **(env or {})})
     return result.returncode, result.stdout.decode("utf-8", "replace")
 
 
@@ -78,10 +82,15 @@ class WindowsUpdate(WindowsPrefix):
             f.write("版本 1\n")
         shutil.copy(os.path.join(self.client, "unchanged.txt"), self.install)
 
+        self.store_setup_path("/reg:32")
+        for view in ("/reg:32", "/reg:64"):
+            self.addCleanup(wine, "reg", "delete", r"HKLM\SOFTWARE\QUILLON", "/f", view, timeout=60)
+
+    def store_setup_path(self, view):
+        """As an installer does; the 32-bit client's writes to the 32-bit view."""
         code, out = wine("reg", "add", SETUP_KEY, "/v", "setup_path", "/t", "REG_SZ",
-                         "/d", windows_path(os.path.join(self.root, "setup")), "/f", timeout=60)
+                         "/d", windows_path(os.path.join(self.root, "setup")), "/f", view, timeout=60)
         self.assertEqual(code, 0, out)
-        self.addCleanup(wine, "reg", "delete", r"HKLM\SOFTWARE\QUILLON", "/f", timeout=60)
 
     def update(self, server):
         return wine(os.path.join(WINDOWS_BIN, "LMUpdate.exe"), server.base_url, "x", "false")
@@ -99,11 +108,78 @@ class WindowsUpdate(WindowsPrefix):
             self.assertEqual(folder.lower(), windows_path(self.install).lower())
             self.assertEqual(args, ["--server", server.base_url.rsplit("/", 1)[0] + "/x"])  # IP replaced
             fetched = sorted(unquote(line.split()[1].rsplit("/", 1)[1]) for line in server.access_log())
-        self.assertEqual(fetched, ["Update.ini", "big.bin.acm", "readme.txt.acm", "setup.exe.acm", "皮肤.dat.acm"])
+        # Update.delta: asked for since files are installed; the release has no deltas.
+        self.assertEqual(fetched, ["Update.delta", "Update.ini", "big.bin.acm", "readme.txt.acm", "setup.exe.acm",
+                                   "皮肤.dat.acm"])
         # The log of the run, in the documents folder.
         summary = summary_of(log_messages(self.log))
-        served = sum(os.path.getsize(os.path.join(self.release, name)) for name in fetched)
-        self.assertEqual((summary["status"], summary["bytes"], summary["installed"]), ("0", served, 4))
+        served = sum(os.path.getsize(os.path.join(self.release, name)) for name in fetched
+                     if os.path.exists(os.path.join(self.release, name)))
+        self.assertEqual((summary["status"], summary["installed"]), ("0", 4))
+        self.assertGreaterEqual(summary["bytes"], served)
+
+    def test_an_installed_file_is_updated_through_its_delta(self):
+        # The installed big.bin is an earlier build's; the release (made by the Linux lmpublish) has its delta.
+        old_build = os.path.join(self.root, "old-build")
+        shutil.copytree(self.client, old_build)
+        big = os.path.join(self.client, "data", "big.bin")
+        with open(big, "rb") as f:
+            old = f.read()
+        os.makedirs(os.path.join(self.install, "data"))
+        shutil.copy(big, os.path.join(self.install, "data", "big.bin"))
+        with open(big, "wb") as f:
+            f.write(old[:1000] + b"new code" + old[1000:])
+        shutil.rmtree(self.release)
+        subprocess.run([os.path.join(LINUX_BIN, "lmpublish"), self.client, self.release, "--quiet", "--delta-from",
+                        old_build, "--run", "tools/setup.exe=" + RUN_ACTION], check=True, timeout=120)
+        delta = [name for name in os.listdir(self.release) if name.endswith(".delta") and name != "Update.delta"]
+        self.assertEqual(len(delta), 1)
+        expected = tree(self.install)
+        expected.update(tree(self.client))
+        with Nginx(self.release) as server:
+            code, out = self.update(server)
+            self.assertEqual(code, 0, out)
+            read_started(self.install)
+            fetched = sorted(unquote(line.split()[1].rsplit("/", 1)[1]) for line in server.access_log())
+        installed = tree(self.install)
+        del installed["started"]
+        self.assertEqual(installed, expected)
+        self.assertIn(delta[0], fetched)
+        self.assertNotIn("big.bin.acm", fetched)
+
+    def test_without_the_clients_setup_path_nothing_is_fetched_or_written(self):
+        log = os.path.join(self.root, "run.log")
+        cause = r"cause: cannot open HKEY_LOCAL_MACHINE\SOFTWARE\QUILLON\WORKDESK (32-bit view)"
+        before = tree(self.install)
+        for view in (None, "/reg:64"):  # no value at all; one in the 64-bit view only
+            with self.subTest(view=view):
+                wine("reg", "delete", r"HKLM\SOFTWARE\QUILLON", "/f", "/reg:32", timeout=60)
+                if view:
+                    self.store_setup_path(view)
+                if os.path.exists(log):
+                    os.remove(log)
+                with Nginx(self.release) as server:
+                    code, out = wine(os.path.join(WINDOWS_BIN, "LMUpdate.exe"), server.base_url, "x", "false",
+                                     env={"LMUPDATE_LOG": windows_path(log)})
+                    self.assertEqual(server.access_log(), [])
+                self.assertEqual(code, 1, out)
+                with open(log, encoding="utf-16-le") as f:
+                    self.assertIn(cause, f.read())
+                self.assertEqual(tree(self.install), before)
+                self.assertFalse(os.path.exists(os.path.join(self.work, "lumora")))
+                self.assertFalse(os.path.exists(os.path.join(os.environ["WINEPREFIX"], "drive_c", "lumora")))
+
+    def test_a_local_manifest_below_chinese_folders_is_found_under_another_code_page(self):
+        # A release of what is installed: found, it changes nothing (0); a
+        # path through the ANSI code page (1252 here) is not found (1).
+        release = os.path.join(self.root, "用户", "发布")
+        make_release(os.path.join(LINUX_BIN, "acm"), self.install, release, {})
+        before = tree(self.install)
+        code, out = wine(os.path.join(WINDOWS_BIN, "LMUpdate.exe"),
+                         "&&" + windows_path(os.path.join(release, "Update.ini")), "x", "false",
+                         env={"LC_ALL": "C.UTF-8"})
+        self.assertEqual(code, 0, out)
+        self.assertEqual(tree(self.install), before)
 
     def test_failures_end_with_their_exit_code(self):
         def no_manifest():
@@ -168,6 +244,68 @@ class WindowsUpdate(WindowsPrefix):
                     self.assertEqual(tree(self.install), before)
                 # Nothing is run after a failed run.
                 self.assertFalse(os.path.exists(os.path.join(self.install, "started")))
+
+
+def pe_subsystem(path):
+    """The subsystem field of a PE file's optional header: 2 windowed, 3 console."""
+    with open(path, "rb") as f:
+        head = f.read(4096)
+    header = struct.unpack_from("<I", head, 0x3C)[0]
+    return struct.unpack_from("<H", head, header + 24 + 68)[0]
+
+
+class ProgramFiles(WindowsPrefix):
+    def test_only_the_updater_is_a_windowed_program(self):
+        for name, subsystem in (("LMUpdate.exe", 2), ("acm.exe", 3), ("lmpublish.exe", 3)):
+            with self.subTest(name):
+                self.assertEqual(pe_subsystem(os.path.join(WINDOWS_BIN, name)), subsystem)
+
+    def test_help_and_version_reach_a_redirected_standard_error(self):
+        for option, text in (("--version", "LMUpdate 1.0.0\n"), ("--help", "usage: LMUpdate SOURCE SECOND MODE\n")):
+            with self.subTest(option):
+                result = subprocess.run([WINE, os.path.join(WINDOWS_BIN, "LMUpdate.exe"), option],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(result.returncode, 0)
+                self.assertIn(text, result.stderr.decode("utf-8", "replace").replace("\r\n", "\n"))
+
+
+class SignedZip(unittest.TestCase):
+    """make dist SIGN_CERT=... SIGN_KEY=...: every program file in the zip is signed."""
+
+    def test_the_zipped_binaries_are_signed_and_verify(self):
+        root = tempfile.mkdtemp(prefix="lmu-sign-")
+        self.addCleanup(shutil.rmtree, root, True)
+        cert, key = os.path.join(root, "cert.pem"), os.path.join(root, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                        "-days", "2", "-subj", "/CN=LMUpdate throwaway signer",
+                        "-addext", "extendedKeyUsage=codeSigning"], check=True, capture_output=True, timeout=60)
+        subprocess.run(["cpack", "--config", os.path.join(BINARY_DIR, "CPackConfig.cmake"), "-B", root],
+                       check=True, capture_output=True, timeout=300,
+                       env={**os.environ, "LMU_SIGN_CERT": cert, "LMU_SIGN_KEY": key})
+        [archive] = [name for name in os.listdir(root) if name.endswith(".zip")]
+        unpacked = os.path.join(root, "unpacked")
+        with zipfile.ZipFile(os.path.join(root, archive)) as z:
+            z.extractall(unpacked)
+        binaries = sorted(name for name in os.listdir(unpacked) if name.endswith((".exe", ".dll")))
+        self.assertTrue({"LMUpdate.exe", "acm.exe", "lmpublish.exe", "lmpublish-fetch.exe",
+                         "hook.dll"} <= set(binaries), binaries)
+
+        def verify(path):
+            return subprocess.run(["osslsigncode", "verify", "-CAfile", cert, "-in", path],
+                                  capture_output=True, text=True, timeout=60)
+
+        for name in binaries:
+            with self.subTest(name):
+                result = verify(os.path.join(unpacked, name))
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # A changed byte breaks the signature.
+        changed = os.path.join(unpacked, "LMUpdate.exe")
+        with open(changed, "r+b") as f:
+            f.seek(1024)
+            byte = f.read(1)
+            f.seek(1024)
+            f.write(bytes([byte[0] ^ 0xFF]))
+        self.assertNotEqual(verify(changed).returncode, 0)
 
 
 class SameBytesAsLinux(WindowsPrefix):

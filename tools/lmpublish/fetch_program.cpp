@@ -18,8 +18,7 @@ bool RunReleaseFetch(const std::wstring& baseUrl, const std::wstring& folder) {
   request.verb = L"open";
   request.file = programFolder + platform::kPathSeparatorText + kFetchProgram + platform::kProgramSuffix;
   request.parameters = platform::JoinCommandLine({baseUrl, folder});
+  request.wait = true;
   const std::optional<int> pid = platform::StartProgram(request);
-  if (!pid || *pid == 0) return false;
-  platform::WaitForProgram(*pid);
-  return true;
+  return pid && *pid != 0;
 }

@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
   const PublishResult result = Publish(parsed.options, parsed.options.quiet ? nullptr : ShowProgress);
   for (const std::string& problem : result.problems) std::fprintf(stderr, "lmpublish: %s\n", problem.c_str());
   if (result.exitCode == kPublishOk && !parsed.options.quiet)
-    std::fprintf(stderr, "lmpublish: %zu files, %zu packages written\n", result.files, result.packages);
+    std::fprintf(stderr, "lmpublish: %zu files, %zu packages written, %zu deltas listed\n", result.files,
+                 result.packages, result.deltas);
   return result.exitCode;
 }

@@ -25,6 +25,10 @@ std::string PublishUsage() {
     "  --only-changed PREVIOUS_UPDATE_INI\n"
     "                            make packages only for files whose crc differs from the\n"
     "                            previous manifest; Update.ini still lists every file\n"
+    "  --delta-from OLD_BUILD    also write a delta NAME.OLDCRC.delta for each file that\n"
+    "                            differs from its copy in the earlier build folder\n"
+    "                            OLD_BUILD (when under half its package), listed in\n"
+    "                            OUT_FOLDER/Update.delta; repeatable\n"
     "  --sign SECRET_KEY_FILE    also write OUT_FOLDER/Update.sig, the signed list of\n"
     "                            Update.ini and every package (with --only-changed the\n"
     "                            previous folder's Update.sig gives the unchanged ones)\n"
@@ -132,7 +136,8 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
       continue;
     }
     const bool takesValue = arg == "--run" || arg == "--register" || arg == "--system32" ||
-                            arg == "--exclude" || arg == "--only-changed" || IsSigningOption(arg);
+                            arg == "--exclude" || arg == "--only-changed" || arg == "--delta-from" ||
+                            IsSigningOption(arg);
     if (!takesValue) {
       parsed.error = "unknown option " + arg;
       return parsed;
@@ -154,6 +159,8 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
       o.system32.push_back(platform::Utf8ToWide(value));
     } else if (arg == "--exclude") {
       o.excludes.push_back(platform::Utf8ToWide(value));
+    } else if (arg == "--delta-from") {
+      o.deltaFrom.push_back(platform::Utf8ToWide(value));
     } else if (IsSigningOption(arg)) {
       problem = ParseSigningValue(arg, value, o);
     } else if (o.previousManifest) {

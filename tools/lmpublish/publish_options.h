@@ -19,6 +19,7 @@ struct PublishOptions {
   std::vector<std::wstring> system32;
   std::vector<std::wstring> excludes;
   std::optional<std::wstring> previousManifest;  // --only-changed
+  std::vector<std::wstring> deltaFrom;           // earlier build folders
   std::optional<std::wstring> secretKeyFile;     // --sign
   std::optional<std::uint64_t> serial;           // default: the current Unix time
   std::optional<std::uint32_t> expiresDays;      // default: kDefaultExpiryDays

@@ -10,7 +10,8 @@ TEST(PublishOptions, ReadsEveryOption) {
   const ParsedOptions p = ParsePublishOptions(
       {"build", "--run", "a.exe", "--register", "bin/b.dll", "--run", "c.exe=@filename@ /quiet false", "out",
        "--register", "d.dll=regsvr32 @filename@", "--system32", "b.dll", "--exclude", "*.pdb", "--exclude",
-       "logs/**", "--only-changed", "old/Update.ini", "--quiet"});
+       "logs/**", "--only-changed", "old/Update.ini", "--quiet", "--delta-from", "builds/1.0", "--delta-from",
+       "builds/1.1"});
   ASSERT_EQ(p.error, "");
   const PublishOptions& o = p.options;
   EXPECT_EQ(o.buildFolder, L"build");
@@ -27,6 +28,7 @@ TEST(PublishOptions, ReadsEveryOption) {
   EXPECT_EQ(o.system32, std::vector<std::wstring>{L"b.dll"});
   EXPECT_EQ(o.excludes, (std::vector<std::wstring>{L"*.pdb", L"logs/**"}));
   EXPECT_EQ(o.previousManifest, L"old/Update.ini");
+  EXPECT_EQ(o.deltaFrom, (std::vector<std::wstring>{L"builds/1.0", L"builds/1.1"}));
   EXPECT_TRUE(o.quiet);
   EXPECT_FALSE(o.help);
 }
@@ -73,6 +75,8 @@ TEST(PublishOptions, UsageErrors) {
        "--run x.exe=@filename@\r\ntaskend: an action must not hold control characters"},
       {{"a", "b", "--only-changed", "x", "--only-changed", "y"}, "--only-changed y: given twice"},
       {{"a", "b", "--serial", "5"}, "--serial needs --sign"},
+      {{"a", "b", "--delta-from"}, "--delta-from needs a value"},
+      {{"a", "b", "--delta-from", ""}, "--delta-from : an empty value"},
       {{"a", "b", "--expires", "5"}, "--expires needs --sign"},
       {{"a", "b", "--sign", "k", "--serial", "-5"}, "--serial -5: not a whole number"},
       {{"a", "b", "--sign", "k", "--serial", "18446744073709551616"}, "--serial 18446744073709551616: not a whole number"},

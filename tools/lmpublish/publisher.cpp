@@ -3,11 +3,13 @@
 #include <map>
 
 #include "build_folder_walk.h"
+#include "delta_packages.h"
 #include "manifest_writer.h"
 #include "package_maker.h"
 #include "platform/file_system.h"
 #include "platform/text_convert.h"
 #include "previous_manifest.h"
+#include "release/file_digest.h"
 #include "release_checks.h"
 #include "release_signing.h"
 #include "secret_key_file.h"
@@ -51,6 +53,10 @@ PublishResult Publish(const PublishOptions& options, const std::function<void(st
     else
       previous = std::move(*read);
   }
+  if (!options.deltaFrom.empty() && !CanMakeDeltas())
+    problems.push_back("--delta-from: this lmpublish cannot make deltas: it was built without libdivsufsort");
+  for (const std::wstring& oldBuild : options.deltaFrom)
+    if (!platform::IsDirectory(oldBuild + L"/.")) problems.push_back(Utf8(oldBuild) + ": not a folder");
   std::optional<crypto::Ed25519SecretKey> key;
   std::optional<ReleaseList> previousList;
   const std::uint64_t serial = options.serial.value_or(static_cast<std::uint64_t>(UnixTimeNow()));
@@ -90,6 +96,15 @@ PublishResult Publish(const PublishOptions& options, const std::function<void(st
     else
       file.zipSize = previous.at(TargetPathOf(file)).zipSize;
   }
+  std::vector<delta::DeltaEntry> deltas;
+  if (!options.deltaFrom.empty()) {
+    problems = MakeDeltaPackages(files, {options.buildFolder, options.outFolder, options.deltaFrom}, deltas);
+    if (!problems.empty()) return Refuse(std::move(problems));
+    if (!WriteFileAtomically(options.outFolder + L"/" + platform::Utf8ToWide(delta::kDeltaListName),
+                             delta::DeltaListText(deltas)))
+      return Refuse({Utf8(options.outFolder) + "/" + delta::kDeltaListName + ": cannot be written"});
+    result.deltas = deltas.size();
+  }
   const std::string manifest = ManifestText(files);
   if (!WriteFileAtomically(options.outFolder + L"/Update.ini", manifest))
     return Refuse({Utf8(options.outFolder) + "/Update.ini: cannot be written"});
@@ -97,7 +112,16 @@ PublishResult Publish(const PublishOptions& options, const std::function<void(st
     const std::int64_t now = UnixTimeNow();
     SigningRequest request{&*key, serial,
                            now + kSecondsPerDay * options.expiresDays.value_or(kDefaultExpiryDays),
-                           previousList ? &*previousList : nullptr};
+                           previousList ? &*previousList : nullptr, {}};
+    if (!options.deltaFrom.empty()) {
+      std::vector<std::string> signedNames = {delta::kDeltaListName};
+      for (const delta::DeltaEntry& entry : deltas) signedNames.push_back(Utf8(entry.name));
+      for (const std::string& name : signedNames) {
+        const std::optional<FileDigest> digest = DigestOfFile(options.outFolder + L"/" + platform::Utf8ToWide(name));
+        if (!digest) return Refuse({Utf8(options.outFolder) + "/" + name + ": cannot be read back"});
+        request.besidePackages.push_back({name, digest->size, digest->sha256});
+      }
+    }
     problems = WriteReleaseSignature(options.outFolder, manifest, files, request);
     if (!problems.empty()) return Refuse(std::move(problems));
   }

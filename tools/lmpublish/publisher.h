@@ -16,6 +16,7 @@ struct PublishResult {
   std::vector<std::string> problems;  // one line each
   std::size_t files = 0;
   std::size_t packages = 0;  // written in this run
+  std::size_t deltas = 0;    // listed in Update.delta
 };
 
 // `progress` (done, total) is called from worker threads, one call at a time.

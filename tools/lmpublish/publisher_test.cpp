@@ -8,6 +8,8 @@
 #include <random>
 
 #include "archive/cnk_zip.h"
+#include "delta/delta_applier.h"
+#include "delta/delta_list.h"
 #include "engine/crc_ex.h"
 #include "engine/update_engine.h"
 #include "platform/text_convert.h"
@@ -38,6 +40,8 @@ std::string MixedBytes(std::size_t size, unsigned seed) {
   bytes.resize(size);
   return bytes;
 }
+
+std::string Narrow(const std::wstring& text) { return platform::WideToUtf8(text); }
 
 std::string Hex(std::uint32_t crc) {
   char text[16];
@@ -311,6 +315,7 @@ TEST_F(PublisherTest, RefusalsWriteNothing) {
        "a.dll: the action cannot be written in code page 936"},
       {"missing previous manifest", {"a.dll"}, {"--only-changed", "/no/such/Update.ini"},
        "/no/such/Update.ini: the previous manifest cannot be read"},
+      {"missing earlier build", {"a.dll"}, {"--delta-from", "/no/such/build"}, "/no/such/build: not a folder"},
       {"name of 248 bytes", {nameOf248Bytes}, {},
        nameOf248Bytes + ": the name is 248 bytes; with the updater's \".acm.tmp\" it would pass the file system's 255 (at most 247)"},
       {"deflated file near 4 GiB", {"big.dll"}, {},
@@ -405,6 +410,85 @@ TEST_F(PublisherTest, LinkToAFolderFails) {
   EXPECT_EQ(result.exitCode, kPublishRefused);
   EXPECT_EQ(result.problems, std::vector<std::string>{"linked: is a link to a folder"});
   EXPECT_FALSE(fs::exists(dir_.Path("out/Update.ini")));
+}
+
+// The sample build as it was, and the sample build after a small change.
+class DeltaPublishTest : public PublisherTest {
+ protected:
+  void SetUp() override {
+    MakeSampleBuild();
+    fs::copy(dir_.Path("build"), dir_.Path("old"), fs::copy_options::recursive);
+    std::string app = *ReadFile(dir_.Path("build/bin/app.dll"));
+    app.insert(30'000, "a new function");
+    app[50'000] = static_cast<char>(app[50'000] + 1);
+    Put("bin/app.dll", app);
+    Put("readme.txt", "read me, changed entirely\n");
+    Put("new/added.dll", MixedBytes(9'000, 4));
+  }
+
+  std::vector<delta::DeltaEntry> Deltas(const std::string& out) {
+    return delta::ReadDeltaList(ReadFile(dir_.Path(out + "/Update.delta")).value_or("")).value_or(
+        std::vector<delta::DeltaEntry>{});
+  }
+};
+
+TEST_F(DeltaPublishTest, ChangedFilesGetADeltaAndUpdateIniStaysAsItWas) {
+  ASSERT_EQ(Run({}, "plain").exitCode, kPublishOk);
+  const PublishResult result = Run({"--delta-from", dir_.Path("old")});
+  ASSERT_EQ(result.exitCode, kPublishOk) << ::testing::PrintToString(result.problems);
+  EXPECT_EQ(result.deltas, 1u);
+  auto plain = Contents(dir_.Path("plain"));
+  auto withDeltas = Contents(dir_.Path("out"));
+  // Only app.dll: readme.txt's delta is not under half its package, added.dll
+  // has no earlier copy, the rest did not change.
+  const std::vector<delta::DeltaEntry> deltas = Deltas("out");
+  ASSERT_EQ(deltas.size(), 1u);
+  const CRC_Ex crc;
+  const std::uint32_t oldCrc = crc.FileCrc(dir_.WPath("old/bin/app.dll"));
+  EXPECT_EQ(deltas[0].name, delta::DeltaNameOf(L"app.dll", oldCrc));
+  EXPECT_EQ(deltas[0].oldCrc, oldCrc);
+  EXPECT_EQ(deltas[0].newCrc, crc.FileCrc(dir_.WPath("build/bin/app.dll")));
+  EXPECT_EQ(deltas[0].target, L"@appdir@\\bin\\app.dll");
+  EXPECT_EQ(deltas[0].size, withDeltas[Narrow(deltas[0].name)].size());
+  EXPECT_LT(deltas[0].size * 10, withDeltas["app.dll.acm"].size());
+  EXPECT_NE(Manifest().find("crc=" + Hex(deltas[0].newCrc)), std::string::npos);
+  ASSERT_EQ(delta::ApplyDeltaFile(dir_.WPath("out/" + Narrow(deltas[0].name)), dir_.WPath("old/bin/app.dll"),
+                                  dir_.WPath("rebuilt.dll")),
+            delta::DeltaResult::Ok);
+  EXPECT_TRUE(ReadFile(dir_.Path("rebuilt.dll")) == ReadFile(dir_.Path("build/bin/app.dll")));
+
+  // Everything else is byte for byte what a run without deltas writes.
+  withDeltas.erase("Update.delta");
+  withDeltas.erase(Narrow(deltas[0].name));
+  EXPECT_TRUE(withDeltas == plain);
+}
+
+TEST_F(DeltaPublishTest, OneDeltaPerEarlierVersionAlsoWithOnlyChanged) {
+  ASSERT_EQ(Run({}, "previous").exitCode, kPublishOk);
+  // A second earlier build with the same app.dll, and one with another.
+  fs::copy(dir_.Path("old"), dir_.Path("older"), fs::copy_options::recursive);
+  fs::copy(dir_.Path("old"), dir_.Path("same"), fs::copy_options::recursive);
+  std::string older = *ReadFile(dir_.Path("old/bin/app.dll"));
+  older.erase(10'000, 200);
+  testsupport::WriteFile(dir_.Path("older/bin/app.dll"), older);
+  const PublishResult result = Run({"--only-changed", dir_.Path("previous/Update.ini"), "--delta-from",
+                                    dir_.Path("old"), "--delta-from", dir_.Path("same"), "--delta-from",
+                                    dir_.Path("older")});
+  ASSERT_EQ(result.exitCode, kPublishOk) << ::testing::PrintToString(result.problems);
+  EXPECT_EQ(result.packages, 0u);
+  const std::vector<delta::DeltaEntry> deltas = Deltas("out");
+  ASSERT_EQ(deltas.size(), 2u);
+  const CRC_Ex crc;
+  EXPECT_EQ(deltas[0].oldCrc, crc.FileCrc(dir_.WPath("old/bin/app.dll")));
+  EXPECT_EQ(deltas[1].oldCrc, crc.FileCrc(dir_.WPath("older/bin/app.dll")));
+  for (const auto& [from, entry] : {std::pair{"old", deltas[0]}, std::pair{"older", deltas[1]}}) {
+    SCOPED_TRACE(from);
+    EXPECT_EQ(delta::ApplyDeltaFile(dir_.WPath("out/" + Narrow(entry.name)), dir_.WPath(std::string(from) + "/bin/app.dll"),
+                                    dir_.WPath("rebuilt.dll")),
+              delta::DeltaResult::Ok);
+    EXPECT_TRUE(ReadFile(dir_.Path("rebuilt.dll")) == ReadFile(dir_.Path("build/bin/app.dll")));
+  }
+  EXPECT_EQ(*ReadFile(dir_.Path("out/Update.ini")), *ReadFile(dir_.Path("previous/Update.ini")));
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ std::vector<std::string> WriteReleaseSignature(const std::wstring& outFolder, co
     list.contents.push_back({platform::WideToUtf8(file.name), file.size, file.contentSha256});
   }
   if (!problems.empty()) return problems;
+  list.files.insert(list.files.end(), request.besidePackages.begin(), request.besidePackages.end());
   const std::optional<std::string> text = SignedReleaseText(list, *request.key);
   const std::wstring path = outFolder + L"/" + platform::Utf8ToWide(kReleaseSignatureName);
   if (!text) return {"the secret key cannot sign"};

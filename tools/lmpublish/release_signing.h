@@ -17,6 +17,8 @@ struct SigningRequest {
   // With --only-changed: the previous release's list, for the packages not
   // written in this run.
   const ReleaseList* previous = nullptr;
+  // Update.delta and the deltas, listed after the packages.
+  std::vector<SignedFile> besidePackages;
 };
 
 // The previous release's Update.sig beside `previousManifest`, checked with
@@ -24,7 +26,7 @@ struct SigningRequest {
 std::optional<ReleaseList> ReadPreviousReleaseList(const std::wstring& previousManifest,
                                                    const crypto::Ed25519PublicKey& key, std::string& problem);
 
-// Writes OUT/Update.sig listing Update.ini (`manifest`) and every file's
-// package. Problems one line each; nothing written when there are any.
+// Writes OUT/Update.sig listing Update.ini (`manifest`), every file's
+// package and the request's files beside them. Problems one line each; nothing written when there are any.
 std::vector<std::string> WriteReleaseSignature(const std::wstring& outFolder, const std::string& manifest,
                                                const std::vector<ReleaseFile>& files, const SigningRequest& request);

@@ -510,4 +510,65 @@ TEST_F(ReleaseSigningTest, ProgramVerifiesAServedRelease) {
   }
 }
 
+TEST_F(ReleaseSigningTest, DeltasAreSignedAndVerified) {
+  // Bytes that do not pack away to nothing, so that a delta pays.
+  std::string app(70'000, '\0');
+  for (std::size_t i = 0; i < app.size(); ++i) app[i] = static_cast<char>((i * i * 2654435761u) >> 13);
+  Put("bin/app.dll", app);
+  fs::copy(dir_.Path("build"), dir_.Path("old"), fs::copy_options::recursive);
+  app.replace(1000, 4, "next");
+  Put("bin/app.dll", app);
+  ASSERT_EQ(Publish({"--sign", dir_.Path("release.key"), "--delta-from", dir_.Path("old")}).exitCode, kPublishOk);
+  const ReleaseList list = List();
+  std::vector<std::string> names;
+  for (const SignedFile& file : list.files) names.push_back(file.name);
+  ASSERT_EQ(names.size(), 7u);
+  const std::string deltaName = names.back();
+  EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
+            (std::vector<std::string>{"Update.delta", deltaName}));
+  EXPECT_EQ(deltaName.substr(0, 8), "app.dll.");
+  EXPECT_EQ(Verify(), std::vector<std::string>());
+
+  fs::copy(dir_.Path("out"), dir_.Path("pristine"));
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> problems;
+  };
+  const auto replaceInList = [&](const std::string& from, const std::string& to) {
+    std::string text = *ReadFile(dir_.Path("out/Update.delta"));
+    text.replace(text.find(from), from.size(), to);
+    WriteFile(dir_.Path("out/Update.delta"), text);
+  };
+  const Row rows[] = {
+      {"a delta changed", [&] { fs::resize_file(dir_.Path("out/" + deltaName), 100); },
+       {deltaName + ": its size or SHA-256 is not the one Update.sig gives"}},
+      {"a delta missing", [&] { fs::remove(dir_.Path("out/" + deltaName)); }, {deltaName + ": is missing"}},
+      {"Update.delta changed", [&] { replaceInList("app.dll", "app.dlx"); },
+       {"Update.delta: its size or SHA-256 is not the one Update.sig gives"}},
+      {"Update.delta not a list, signed", [&] {
+         WriteFile(dir_.Path("out/Update.delta"), "deltas\n");
+         Resign(list);
+       },
+       {"Update.delta: is not a list of deltas"}},
+      {"a delta for another target, signed", [&] {
+         replaceInList("bin\\app.dll", "bin\\other.dll");
+         Resign(list);
+       },
+       {deltaName + ": its target is not a task of Update.ini"}},
+      {"a delta for another file, signed", [&] {
+         fs::copy_file(dir_.Path("out/Update.ini"), dir_.Path("out/" + deltaName), fs::copy_options::overwrite_existing);
+         Resign(list);
+       },
+       {deltaName + ": is not a delta"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(dir_.Path("out"));
+    fs::copy(dir_.Path("pristine"), dir_.Path("out"));
+    row.change();
+    EXPECT_EQ(Verify(), row.problems);
+  }
+}
+
 }  // namespace

@@ -5,6 +5,9 @@
 #include <cwchar>
 
 #include "archive/zip_handle.h"
+#include "archive/zip_input.h"
+#include "delta/delta_format.h"
+#include "delta/delta_list.h"
 #include "platform/file_system.h"
 #include "platform/folder_walk.h"
 #include "platform/text_convert.h"
@@ -62,6 +65,61 @@ std::string EntryProblem(const std::wstring& package, std::uint32_t manifestCrc,
   return problem;
 }
 
+std::uint32_t CrcOfTask(const PreviousTask& task) {
+  return static_cast<std::uint32_t>(std::wcstoul(task.crcText.c_str(), nullptr, 16));
+}
+
+// The file's size and SHA-256 are the listed ones, or a problem.
+std::string ListedProblem(const ReleaseList& list, const std::wstring& folder, const std::string& name) {
+  const SignedFile* entry = list.Find(name);
+  const std::optional<FileDigest> digest = DigestOfFile(folder + L"/" + platform::Utf8ToWide(name));
+  if (!entry) return "is not listed in Update.sig";
+  if (!digest) return "is missing";
+  if (digest->size != entry->size || digest->sha256 != entry->sha256)
+    return "its size or SHA-256 is not the one Update.sig gives";
+  return "";
+}
+
+// The delta's header against its line in Update.delta and the task's CRC-32.
+std::string DeltaProblem(const std::wstring& path, const delta::DeltaEntry& entry, std::uint32_t taskCrc) {
+  ZipInput input;
+  unsigned char raw[delta::kHeaderSize];
+  std::uint64_t size = 0;
+  if (input.OpenFile(path) != ZipResult::Ok || !input.SizeFromStart(size) || size < sizeof raw ||
+      !input.ReadAt(0, raw, sizeof raw))
+    return "cannot be read";
+  const std::optional<delta::Header> header = delta::DecodeHeader(raw, size);
+  if (!header) return "is not a delta";
+  if (size != entry.size) return "its size is not the one Update.delta gives";
+  if (header->oldCrc != entry.oldCrc || header->newCrc != entry.newCrc)
+    return "its CRC-32s are not the ones Update.delta gives";
+  if (header->newCrc != taskCrc) return "it does not make the file Update.ini lists";
+  return "";
+}
+
+// Update.delta, when the release has one: signed, and every delta it lists
+// signed and made for the file Update.ini lists.
+std::vector<std::string> DeltaProblems(const std::wstring& folder, const ReleaseList& list,
+                                       const std::map<std::wstring, PreviousTask>& tasks) {
+  const std::wstring listPath = folder + L"/" + platform::Utf8ToWide(delta::kDeltaListName);
+  if (!platform::PathExists(listPath)) return {};
+  std::vector<std::string> problems;
+  std::string problem = ListedProblem(list, folder, delta::kDeltaListName);
+  const std::optional<std::string> text = platform::ReadSmallFile(listPath, delta::kMaxDeltaListSize);
+  const auto entries = text ? delta::ReadDeltaList(*text) : std::nullopt;
+  if (problem.empty() && !entries) problem = "is not a list of deltas";
+  if (!problem.empty()) return {std::string(delta::kDeltaListName) + ": " + problem};
+  for (const delta::DeltaEntry& entry : *entries) {
+    const std::string name = platform::WideToUtf8(entry.name);
+    const auto task = tasks.find(entry.target);
+    problem = ListedProblem(list, folder, name);
+    if (problem.empty() && task == tasks.end()) problem = "its target is not a task of Update.ini";
+    if (problem.empty()) problem = DeltaProblem(folder + L"/" + entry.name, entry, CrcOfTask(task->second));
+    if (!problem.empty()) problems.push_back(name + ": " + problem);
+  }
+  return problems;
+}
+
 }  // namespace
 
 ReadReleaseResult ReadReleaseFolderList(const std::wstring& folder, const crypto::Ed25519PublicKey& key) {
@@ -115,5 +173,7 @@ std::vector<std::string> CheckFolderAgainstList(const std::wstring& folder, cons
                              list.FindContent(platform::WideToUtf8(package.substr(0, package.size() - 4))));
     if (!problem.empty()) problems.push_back(name + ": " + problem);
   }
+  for (std::string& problem : DeltaProblems(folder, list, tasks ? *tasks : std::map<std::wstring, PreviousTask>()))
+    problems.push_back(std::move(problem));
   return problems;
 }

@@ -19,5 +19,6 @@ std::vector<std::string> VerifyReleaseFolder(const std::wstring& folder, const c
 
 // Update.ini against `list`, and for every task of Update.ini its package:
 // listed, present with the listed size and SHA-256, one entry whose CRC-32 is
-// the manifest's. One line per problem.
+// the manifest's. With Update.delta: it and every delta it lists signed, each
+// delta made for the file the manifest lists. One line per problem.
 std::vector<std::string> CheckFolderAgainstList(const std::wstring& folder, const ReleaseList& list);

@@ -127,6 +127,16 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
     }
     records.push_back(r);
   }
+  // Records made from a delta need no package.
+  std::vector<const UpdateFileInfo*> pending;
+  for (std::size_t index : recordOfJob) pending.push_back(records[index]);
+  const std::set<const UpdateFileInfo*> made = UpdateThroughDeltas(pending);
+  for (std::size_t j = jobs.size(); j-- > 0;) {
+    if (!made.count(records[recordOfJob[j]])) continue;
+    jobs.erase(jobs.begin() + static_cast<std::ptrdiff_t>(j));
+    recordOfJob.erase(recordOfJob.begin() + static_cast<std::ptrdiff_t>(j));
+    checkOfJob.erase(checkOfJob.begin() + static_cast<std::ptrdiff_t>(j));
+  }
   // A package whose bytes are not the listed ones is refused by its check,
   // which stops the batch as a failed transfer does, and removed.
   auto remove = [&](std::size_t j) {
@@ -419,11 +429,13 @@ bool CUpdateEngine::RunFile(const std::wstring& folder, const std::wstring& file
   stringOps.ToUpper(extension);
   platform::StartRequest request;
   request.verb = platform::ChooseVerb(platform::GetOsVersion(), extension == L".EXE");
-  // The window markers: " true" shows, " false" hides (no effect here).
-  if (parameters.find(L" true") != std::wstring::npos)
+  // The window markers: " true" shows, " false" hides.
+  if (parameters.find(L" true") != std::wstring::npos) {
     stringOps.ReplaceAll(parameters, L" true", L"");
-  else if (parameters.find(L" false") != std::wstring::npos)
+  } else if (parameters.find(L" false") != std::wstring::npos) {
     stringOps.ReplaceAll(parameters, L" false", L"");
+    request.hidden = true;
+  }
   if (parameters.find(L"IP") != std::wstring::npos) {
     // A root without a host leaves the text as it is.
     std::wstring server = ServerOf(downloadRoot);
@@ -432,12 +444,11 @@ bool CUpdateEngine::RunFile(const std::wstring& folder, const std::wstring& file
   request.file = file;
   request.parameters = parameters;
   request.directory = folder;
-  std::optional<int> pid = platform::StartProgram(request);
-  if (!pid) {
+  request.wait = true;
+  if (!platform::StartProgram(request)) {
     LMU_LOG(L"file(%s) run failed!", file.c_str());
     return false;
   }
-  platform::WaitForProgram(*pid);
   return true;
 }
 
@@ -447,8 +458,8 @@ bool CUpdateEngine::RegisterFiles() {
     if (!r->isRegister) continue;
     LMU_LOG(L"begin to register the file(%s)", r->fileName.c_str());
     // Not waited for: registrations run alongside the rest of the run.
-    if (std::optional<std::wstring> regsvr32 = platform::FindOnPath(L"regsvr32.exe"))
-      platform::StartProgram({verb, *regsvr32, r->command, L""});
+    const std::wstring regsvr32 = platform::RegistrationProgram();
+    if (!regsvr32.empty()) platform::StartProgram({verb, regsvr32, r->command, L"", true});
   }
   return true;
 }

@@ -5,8 +5,11 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "delta/delta_list.h"
 #include "engine/crc_ex.h"
 #include "engine/message_target.h"
 #include "engine/my_string.h"
@@ -71,6 +74,14 @@ class CUpdateEngine {
   // without a signed release.
   const SignedFile* SignedPackage(const UpdateFileInfo& record) const;
   const SignedFile* SignedContent(const UpdateFileInfo& record) const;
+  // Of the records whose package is to be fetched, those whose installed file
+  // is a delta's source are made in the working folder from that delta, as
+  // if unpacked; the result is the set so made. Any failure leaves a record
+  // to its package.
+  std::set<const UpdateFileInfo*> UpdateThroughDeltas(const std::vector<const UpdateFileInfo*>& pending);
+  // Update.delta from the server (checked against the signed release list
+  // when there is one); nothing when there is none to be had.
+  std::optional<std::vector<delta::DeltaEntry>> FetchDeltaList();
   bool UnpackPackages(MessageTarget* window);
   // Unpacks the record's package, checking it first against the signed list.
   bool Unpack(const UpdateFileInfo& record, const std::wstring& package, const std::wstring& unpacked);

@@ -24,4 +24,7 @@ enum UpdateStatus : std::int32_t {
   // The driver's, not the engine's: the client could not be ended in windowed
   // mode, so nothing was installed.
   UPDATE_ERR_CLIENT_RUNNING = 5,
+  // The driver's: no setup path, so no installation folder; nothing was written.
+  // Mode "false" exits with 1 for it.
+  UPDATE_ERR_NO_SETUP_PATH = 6,
 };

@@ -43,9 +43,11 @@ std::wstring ConfigKeyFile(ConfigRoot root, std::wstring_view keyPath) {
   return ConfigRootFolder(root) + L"/" + relative + L".conf";
 }
 
-std::unique_ptr<ConfigKey> ConfigKey::Open(ConfigRoot root, std::wstring_view keyPath) {
+std::wstring ConfigKeyLocation(ConfigRoot root, std::wstring_view keyPath) { return ConfigKeyFile(root, keyPath); }
+
+std::unique_ptr<ConfigKey> ConfigKey::Open(ConfigRoot root, std::wstring_view keyPath, ConfigAccess access) {
   std::wstring path = ConfigKeyFile(root, keyPath);
-  File file = File::Open(path, File::Mode::ReadWrite);
+  File file = File::Open(path, access == ConfigAccess::ReadOnly ? File::Mode::Read : File::Mode::ReadWrite);
   if (!file.IsOpen()) return nullptr;
   return std::unique_ptr<ConfigKey>(new ConfigKey(std::move(file), std::move(path)));
 }

@@ -12,11 +12,17 @@
 namespace platform {
 
 enum class ConfigRoot { Machine, User };
+enum class ConfigAccess { ReadWrite, ReadOnly };
 
 // HKEY_LOCAL_MACHINE when we may open its "SOFTWARE" with full access, else
 // HKEY_CURRENT_USER. Without a registry: the machine root when it exists and we
-// may write to it.
+// may write to it. Keys are those of the 32-bit registry view, where the
+// 32-bit client's installer writes them.
 ConfigRoot ChooseConfigRoot();
+
+// Where `keyPath` below `root` lives, for messages: the registry path (with
+// its view) or the file.
+std::wstring ConfigKeyLocation(ConfigRoot root, std::wstring_view keyPath);
 
 #ifndef _WIN32
 // Machine: the first folder of $XDG_CONFIG_DIRS (default /etc/xdg).
@@ -29,8 +35,9 @@ std::wstring ConfigKeyFile(ConfigRoot root, std::wstring_view keyPath);
 
 class ConfigKey {
  public:
-  // Open when the key (its file) can be opened for reading and writing; null otherwise.
-  static std::unique_ptr<ConfigKey> Open(ConfigRoot root, std::wstring_view keyPath);
+  // Open when the key (its file) can be opened with `access`; null otherwise.
+  static std::unique_ptr<ConfigKey> Open(ConfigRoot root, std::wstring_view keyPath,
+                                         ConfigAccess access = ConfigAccess::ReadWrite);
 
   // The value `name` (the first line `name=value`); nothing when there is none.
   std::optional<std::wstring> ReadValue(std::wstring_view name);

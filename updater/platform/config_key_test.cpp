@@ -46,6 +46,10 @@ TEST(ConfigKey, ReadsValuesAndFailsWithoutAWritableFile) {
   EXPECT_EQ(key->ReadValue(L"setup_path"), L"/opt/客户端");
   EXPECT_EQ(key->ReadValue(L"missing"), std::nullopt);
   EXPECT_EQ(key->ReadValue(L"setup"), std::nullopt);
+  auto readOnly = ConfigKey::Open(ConfigRoot::User, kKey, ConfigAccess::ReadOnly);
+  ASSERT_NE(readOnly, nullptr);
+  EXPECT_EQ(readOnly->ReadValue(L"setup_path"), L"/opt/客户端");
+  EXPECT_EQ(ConfigKeyLocation(ConfigRoot::User, kKey), dir.WPath("QUILLON/WORKDESK.conf"));
 }
 
 TEST(ConfigKey, WritesAValueInPlaceOrAtTheEndKeepingTheRest) {

@@ -44,6 +44,17 @@ std::optional<int> Spawn(const std::string& program, const std::vector<std::stri
   return static_cast<int>(pid);
 }
 
+void WaitForProgram(int pid) {
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+std::optional<int> StartedProgram(std::optional<int> pid, bool wait) {
+  if (pid && wait) WaitForProgram(*pid);
+  return pid;
+}
+
 }  // namespace
 
 std::optional<int> StartProgram(const StartRequest& request) {
@@ -53,21 +64,17 @@ std::optional<int> StartProgram(const StartRequest& request) {
   if (IsExecutableFile(file)) {
     std::vector<std::string> args{file};
     for (const std::wstring& a : SplitCommandLine(request.parameters)) args.push_back(WideToUtf8(a));
-    return Spawn(file, args, directory);
+    return StartedProgram(Spawn(file, args, directory), request.wait);
   }
   struct stat st;
   if (stat(file.c_str(), &st) != 0) return std::nullopt;
   std::optional<std::wstring> opener = FindOnPath(L"xdg-open");
   if (!opener) return std::nullopt;
   std::string program = WideToUtf8(*opener);
-  return Spawn(program, {program, file}, directory);
+  return StartedProgram(Spawn(program, {program, file}, directory), request.wait);
 }
 
-void WaitForProgram(int pid) {
-  int status;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-}
+std::wstring RegistrationProgram() { return FindOnPath(L"regsvr32.exe").value_or(L""); }
 
 std::optional<std::wstring> FindOnPath(const std::wstring& name) {
   if (name.empty() || name.find(L'/') != std::wstring::npos) return std::nullopt;

@@ -24,15 +24,21 @@ struct StartRequest {
   std::wstring file;
   std::wstring parameters;  // on Linux split by the Windows command-line rules
   std::wstring directory;   // starting folder; empty keeps ours
+  bool hidden = false;      // its windows start hidden (Windows only)
+  bool wait = false;        // returns only when the process has ended, without a time limit
 };
 
-// Windows: ShellExecuteExW. Linux: an executable file is started directly with
-// its arguments; any other file is handed to xdg-open. Gives the process id
-// (0 when a running program took a document over), or nothing when nothing started.
+// Windows: ShellExecuteExW, with COM initialised on the calling thread, waited
+// for through the process handle it gives. Linux: an executable file is started
+// directly with its arguments; any other file is handed to xdg-open. Gives the
+// process id (0 when a running program took a document over), or nothing when
+// nothing started.
 std::optional<int> StartProgram(const StartRequest& request);
 
-// Waits without a time limit until the process has ended.
-void WaitForProgram(int pid);
+// The program that registers components: regsvr32.exe of the client's system
+// folder on Windows (never one found on PATH), elsewhere the first
+// regsvr32.exe on $PATH. Empty when there is none.
+std::wstring RegistrationProgram();
 
 // The first executable file named `name` in the folders of $PATH.
 std::optional<std::wstring> FindOnPath(const std::wstring& name);

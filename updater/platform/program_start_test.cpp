@@ -37,9 +37,8 @@ TEST(ProgramStart, VerbFollowsVersionProductAndKind) {
 TEST(ProgramStart, StartsAnExecutableWithSplitArgumentsInItsFolder) {
   TempDir dir;
   WriteRecorder(dir.Path("tool.exe"), dir.Path("out"));
-  auto pid = StartProgram({L"runas", dir.WPath("tool.exe"), LR"("a b" c\d "e\"f")", dir.wpath()});
+  auto pid = StartProgram({L"runas", dir.WPath("tool.exe"), LR"("a b" c\d "e\"f")", dir.wpath(), false, true});
   ASSERT_TRUE(pid);
-  WaitForProgram(*pid);
   EXPECT_EQ(ReadFile(dir.Path("out")), dir.path() + "\na b\nc\\d\ne\"f\n");
 }
 
@@ -49,9 +48,8 @@ TEST(ProgramStart, OtherFilesGoToXdgOpen) {
   WriteRecorder(dir.Path("bin/xdg-open"), dir.Path("out"));
   testsupport::WriteFile(dir.Path("notes.txt"), "text");
   testsupport::ScopedEnv path("PATH", dir.Path("bin"));
-  auto pid = StartProgram({L"open", dir.WPath("notes.txt"), L"ignored", dir.wpath()});
+  auto pid = StartProgram({L"open", dir.WPath("notes.txt"), L"ignored", dir.wpath(), false, true});
   ASSERT_TRUE(pid);
-  WaitForProgram(*pid);
   EXPECT_EQ(ReadFile(dir.Path("out")), dir.path() + "\n" + dir.Path("notes.txt") + "\n");
   EXPECT_FALSE(StartProgram({L"open", dir.WPath("missing.txt"), L"", L""}));
 }

@@ -122,7 +122,8 @@ TEST_F(InstallMsgDlgTest, FailureHeadlinesFollowTheStatus) {
   const std::pair<std::intptr_t, const wchar_t*> cases[] = {
       {1, L"未找到更新配置文件，程序升级失败！"}, {2, L"未成功下载更新文件，程序升级失败！"},
       {3, L"未成功解压更新文件，程序升级失败！"}, {4, L"未成功复制更新文件，程序升级失败！"},
-      {7, L"程序更新失败！"},                     {0, L"程序更新失败！"},
+      {6, L"程序更新失败！"},                     {7, L"程序更新失败！"},
+      {0, L"程序更新失败！"},
   };
   for (auto [status, headline] : cases) {
     dialog.WindowProc(WM_UPDATE_FAILED, 0, status);

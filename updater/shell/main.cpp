@@ -5,10 +5,11 @@
 //           run's status (0 ok, 1 manifest, 2 download, 3 unpack, 4 copy);
 //           anything else: silent, returns as soon as the run has started
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
-#include "platform/text_convert.h"
+#include "platform/parent_console.h"
+#include "platform/program_arguments.h"
 #include "shell/quillon_update_app.h"
 
 namespace {
@@ -23,19 +24,18 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs("LMUpdate " LMU_VERSION "\n", stderr);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stderr);
+  const std::vector<std::wstring> args = platform::ProgramArguments(argc, argv);
+  if (args.size() == 1 && (args[0] == L"--version" || args[0] == L"--help")) {
+    platform::UseParentConsole();
+    std::fputs(args[0] == L"--version" ? "LMUpdate " LMU_VERSION "\n" : kUsage, stderr);
     return 0;
   }
   // Scripts that pass too few or too many arguments still get the run they
   // always got: missing ones are empty, extra ones ignored.
-  if (argc != 4) std::fputs(kUsage, stderr);
-  std::vector<std::wstring> args;
-  for (int i = 1; i < argc && i <= 3; ++i) args.push_back(platform::Utf8ToWide(argv[i]));
+  if (args.size() != 3) {
+    platform::UseParentConsole();
+    std::fputs(kUsage, stderr);
+  }
   CQuillonUpdateApp app;
   return app.InitInstance(argc, argv, args);
 }

@@ -10,6 +10,7 @@ const wchar_t* UpdateStatusName(UpdateStatus status) {
     case UPDATE_ERR_UNPACK: return L"UPDATE_ERR_UNPACK";
     case UPDATE_ERR_COPY: return L"UPDATE_ERR_COPY";
     case UPDATE_ERR_CLIENT_RUNNING: return L"UPDATE_ERR_CLIENT_RUNNING";
+    case UPDATE_ERR_NO_SETUP_PATH: return L"UPDATE_ERR_NO_SETUP_PATH";
   }
   return L"unknown";
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/file_system.h"
+#include "platform/text_convert.h"
 #include "test_support.h"
 
 namespace {
@@ -45,6 +48,39 @@ TEST_F(SetupPathReaderTest, ValuesOf260CharactersOrMoreFail) {
     std::wstring out;
     EXPECT_EQ(reader.ReadSetupPath(out), n == 259) << n;
     EXPECT_EQ(out.size(), n == 259 ? 259u : 0u);
+  }
+}
+
+// Each failure leaves `out` alone and says why; a machine-wide value that the
+// user's key lacks is named.
+TEST_F(SetupPathReaderTest, FailuresSayWhy) {
+  const std::wstring user = dir_.WPath("user/QUILLON/WORKDESK.conf");
+  const std::wstring machine = dir_.WPath("machine/QUILLON/WORKDESK.conf");
+  const std::wstring machineWide = L", but " + machine +
+                                   L" has one: the installation is machine-wide and needs administrative rights to update";
+  struct Case {
+    const char* userContent;  // null: no file
+    const char* machineContent;
+    std::wstring cause;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, L"cannot open " + user},
+      {"other=1\n", nullptr, L"no setup_path in " + user},
+      {"setup_path=\n", nullptr, L"setup_path in " + user + L" is empty"},
+      {nullptr, "setup_path=/opt/all\n", L"cannot open " + user + machineWide},
+      {"other=1\n", "setup_path=/opt/all\n", L"no setup_path in " + user + machineWide},
+      {"other=1\n", "setup_path=\n", L"no setup_path in " + user},
+      {"setup_path=\n", "setup_path=/opt/all\n", L"setup_path in " + user + L" is empty"},
+  };
+  for (const Case& c : cases) {
+    for (const char* root : {"user", "machine"}) std::filesystem::remove_all(dir_.Path(root));
+    if (c.userContent) Store("user", c.userContent);
+    if (c.machineContent) Store("machine", c.machineContent);
+    CSetupPathReader reader(platform::ConfigRoot::User);
+    std::wstring out = L"untouched";
+    EXPECT_FALSE(reader.ReadSetupPath(out)) << platform::WideToUtf8(c.cause);
+    EXPECT_EQ(out, L"untouched");
+    EXPECT_EQ(reader.FailureCause(), c.cause);
   }
 }
 

@@ -49,11 +49,18 @@ CUpdateRun::~CUpdateRun() {
 
 void CUpdateRun::StartUpdate(MessageTarget* window) {
   platform::SleepMilliseconds(timing_.startDelayMs);
-  if (CSetupPathReader* reader = GetSetupPathReader()) {
-    reader->ReadSetupPath(installFolder_);
-    installFolder_ += std::wstring(platform::kPathSeparatorText) + L"lumora";
-  }
   target_ = Windowed() ? window : nullptr;
+  driverPhase_ = L"setup path";
+  CSetupPathReader* reader = GetSetupPathReader();
+  std::wstring setupPath;
+  if (!reader || !reader->ReadSetupPath(setupPath)) {
+    // Without it the files would land in a folder nobody chose.
+    LMU_LOG(L"setup_path could not be read: nothing is installed");
+    LMU_LOG(L"cause: %s", reader ? reader->FailureCause().c_str() : L"out of memory");
+    Finish(UPDATE_ERR_NO_SETUP_PATH);
+    return;
+  }
+  installFolder_ = setupPath + platform::kPathSeparatorText + L"lumora";
   driverPhase_ = L"close the client";
   if (Windowed() && !CloseClient()) {
     // Installing under a running client would leave it on the old files.

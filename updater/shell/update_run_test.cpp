@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "log_capture.h"
@@ -164,18 +166,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
 
 TEST(UpdateRunDeathTest, WithoutASetupPathTheInstallationIsLumoraAtTheRoot) {
+// A run in a fresh process with no setup path: true when it stopped before
+// writing or fetching anything and logged why.
+bool RunWithoutSetupPath(const TempDir& empty) {
+  setenv("XDG_CONFIG_HOME", empty.Path("config").c_str(), 1);
+  setenv("XDG_CONFIG_DIRS", empty.Path("machine").c_str(), 1);
+  setenv("XDG_DOCUMENTS_DIR", empty.path().c_str(), 1);
+  testsupport::LogCapture log;
+  CUpdateRun run(L"http://127.0.0.1:1/up", L"", empty.WPath("base"), L"false");
+  run.SetTiming({0, 0, 0});
+  run.StartUpdate(nullptr);
+  const std::vector<std::wstring> expected = {L"setup_path could not be read: nothing is installed",
+                                              L"cause: cannot open " + empty.WPath("config/QUILLON/WORKDESK.conf")};
+  for (const std::wstring& line : log.Messages()) std::fprintf(stderr, "%s\n", platform::WideToUtf8(line).c_str());
+  return run.finalStatus() == UPDATE_ERR_NO_SETUP_PATH && run.installFolder().empty() && !run.WorkerStarted() &&
+         log.Messages() == expected && runtest::fs::is_empty(empty.path());
+}
+
+TEST(UpdateRunDeathTest, WithoutASetupPathNothingIsWrittenAndTheRunFails) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process reads the setup path anew
   TempDir empty;
-  EXPECT_EXIT(
-      {
-        setenv("XDG_CONFIG_HOME", empty.path().c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", empty.path().c_str(), 1);
-        CUpdateRun run(L"http://127.0.0.1:1/up", L"", empty.WPath("base"), L"false");
-        run.SetTiming({0, 0, 0});
-        run.StartUpdate(nullptr);
-        std::_Exit(run.installFolder() == L"/lumora" ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(RunWithoutSetupPath(empty) ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

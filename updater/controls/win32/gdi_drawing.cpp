@@ -34,14 +34,27 @@ bool SystemHasFace(const std::wstring& face) {
   return known[face] = found;
 }
 
-// The first face of the list the system has (else the first), at the size asked.
+// Pixels per inch of the screen: the dialog manager scales the layout by it
+// (the program is DPI aware), so the text must grow with it.
+int ScreenDpi() {
+  static const int dpi = [] {
+    HDC screen = GetDC(nullptr);
+    const int pixels = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return pixels > 0 ? pixels : 96;
+  }();
+  return dpi;
+}
+
+// The first face of the list the system has (else the first), at the size
+// asked (pixels at 96 per inch), scaled to the screen.
 class ScopedFont {
  public:
   explicit ScopedFont(const FontDescription& description) {
     LOGFONTW font{};
     GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
     if (description.pixelSize > 0) {
-      font.lfHeight = -description.pixelSize;
+      font.lfHeight = -MulDiv(description.pixelSize, ScreenDpi(), 96);
       font.lfWidth = 0;
     }
     if (description.weight > 0) font.lfWeight = description.weight;

@@ -8,22 +8,31 @@ namespace {
 // The value's room: MAX_PATH units, the terminator included.
 constexpr DWORD kValueUnits = MAX_PATH;
 
+// The 32-bit client's installer writes to the 32-bit view; the x64 build must
+// look there too (the i686 build sees it anyway).
+constexpr REGSAM kView = KEY_WOW64_32KEY;
+
 HKEY RootKey(ConfigRoot root) { return root == ConfigRoot::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 
 }  // namespace
 
-// No registry-view flag: a 32-bit build sees the 32-bit view, as the installer wrote it.
 ConfigRoot ChooseConfigRoot() {
   HKEY software = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS, &software) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS | kView, &software) != ERROR_SUCCESS)
     return ConfigRoot::User;
   RegCloseKey(software);
   return ConfigRoot::Machine;
 }
 
-std::unique_ptr<ConfigKey> ConfigKey::Open(ConfigRoot root, std::wstring_view keyPath) {
+std::wstring ConfigKeyLocation(ConfigRoot root, std::wstring_view keyPath) {
+  return (root == ConfigRoot::Machine ? L"HKEY_LOCAL_MACHINE\\" : L"HKEY_CURRENT_USER\\") + std::wstring(keyPath) +
+         L" (32-bit view)";
+}
+
+std::unique_ptr<ConfigKey> ConfigKey::Open(ConfigRoot root, std::wstring_view keyPath, ConfigAccess access) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(RootKey(root), std::wstring(keyPath).c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+  const REGSAM rights = (access == ConfigAccess::ReadOnly ? KEY_READ : KEY_ALL_ACCESS) | kView;
+  if (RegOpenKeyExW(RootKey(root), std::wstring(keyPath).c_str(), 0, rights, &key) != ERROR_SUCCESS)
     return nullptr;
   return std::unique_ptr<ConfigKey>(new ConfigKey(key));
 }

@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 
 #include "platform/path_separator.h"
+#include "platform/win32/busy_retry.h"
 
 namespace platform {
 namespace {
@@ -51,9 +52,18 @@ bool CreateFolderChain(const std::wstring& path) {
   return IsDirectory(path);
 }
 
-// Written through: the move is on disk when the call returns.
+// Written through: the move is on disk when the call returns. Windows refuses
+// to replace a read-only file (a package may carry the attribute), so it goes
+// first; a file that a scanner holds for a moment is tried again.
 bool RenameFile(const std::wstring& from, const std::wstring& to) {
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!IsPlainFolder(Attributes(to))) MakeWritable(to);
+  const DWORD result = RetryWhileBusy([&] {
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? DWORD{ERROR_SUCCESS}
+               : GetLastError();
+  });
+  SetLastError(result);
+  return result == ERROR_SUCCESS;
 }
 
 bool SyncFile(const std::wstring& path) {

@@ -23,9 +23,12 @@ std::wstring DocumentsFolder() {
   return folder;
 }
 
+// The client is a 32-bit program: its system folder on 64-bit Windows is the
+// WOW64 one (SysWOW64), which 32-bit Windows does not have.
 std::wstring SystemFolder() {
   wchar_t path[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+  UINT length = GetSystemWow64DirectoryW(path, MAX_PATH);
+  if (length == 0) length = GetSystemDirectoryW(path, MAX_PATH);
   return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
 }
 

@@ -1,8 +1,10 @@
 #include "platform/program_start.h"
 
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 
+#include "platform/folders.h"
 #include "platform/path_separator.h"
 
 namespace platform {
@@ -22,6 +24,8 @@ bool IsFile(const std::wstring& path) {
 
 std::optional<int> StartProgram(const StartRequest& request) {
   if (request.file.empty()) return std::nullopt;
+  // ShellExecuteExW may hand the file to a shell extension, which needs COM on this thread.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
@@ -29,21 +33,22 @@ std::optional<int> StartProgram(const StartRequest& request) {
   info.lpFile = request.file.c_str();
   info.lpParameters = request.parameters.empty() ? nullptr : request.parameters.c_str();
   info.lpDirectory = request.directory.empty() ? nullptr : request.directory.c_str();
-  info.nShow = SW_SHOW;
-  if (!ShellExecuteExW(&info)) return std::nullopt;
+  info.nShow = request.hidden ? SW_HIDE : SW_SHOW;
+  const bool started = ShellExecuteExW(&info);
+  if (SUCCEEDED(com)) CoUninitialize();
+  if (!started) return std::nullopt;
   // A document handed to a program that already runs has no process of its own.
   if (!info.hProcess) return 0;
+  // The handle, not the id: an id may name another process once this one has ended.
+  if (request.wait) WaitForSingleObject(info.hProcess, INFINITE);
   const DWORD pid = GetProcessId(info.hProcess);
   CloseHandle(info.hProcess);
   return static_cast<int>(pid);
 }
 
-void WaitForProgram(int pid) {
-  if (pid <= 0) return;
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-  if (!process) return;
-  WaitForSingleObject(process, INFINITE);
-  CloseHandle(process);
+std::wstring RegistrationProgram() {
+  const std::wstring system = SystemFolder();
+  return system.empty() ? std::wstring() : system + L"\\regsvr32.exe";
 }
 
 std::optional<std::wstring> FindOnPath(const std::wstring& name) {

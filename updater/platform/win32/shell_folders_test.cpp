@@ -20,7 +20,16 @@ TEST(ShellFolders, SystemFolderIsAbsoluteAndExists) {
   ASSERT_GT(system.size(), 3u);
   EXPECT_EQ(system.substr(1, 2), L":\\");
   EXPECT_TRUE(IsDirectory(system));
-  EXPECT_TRUE(PathExists(system + L"\\kernel32.dll"));
+}
+
+// The 32-bit client's: SysWOW64 on 64-bit Windows, for either build.
+TEST(ShellFolders, SystemFolderIsThe32BitClientsOne) {
+  wchar_t wow64[MAX_PATH] = {};
+  ASSERT_GT(GetSystemWow64DirectoryW(wow64, MAX_PATH), 0u) << "a 64-bit Windows (prefix) runs the tests";
+  const std::wstring system = SystemFolder();
+  EXPECT_EQ(system, wow64);
+  ASSERT_GT(system.size(), 8u);
+  EXPECT_EQ(_wcsicmp(system.c_str() + system.size() - 8, L"syswow64"), 0);
 }
 
 TEST(ShellFolders, ProgramFolderHoldsTheRunningProgram) {

@@ -1,0 +1,137 @@
+#include "delta/delta_applier.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "archive/zip_input.h"
+#include "archive/zip_output.h"
+#include "delta/delta_format.h"
+#include "delta/stream_inflater.h"
+#include "platform/file_system.h"
+#include "platform/temporary_path.h"
+
+namespace delta {
+namespace {
+
+// The unit of every read and write: memory stays bounded by a few of these.
+constexpr std::size_t kChunk = 256 * 1024;
+
+std::uint32_t Crc(std::uint32_t crc, const unsigned char* data, std::size_t size) {
+  return static_cast<std::uint32_t>(crc32(crc, data, static_cast<uInt>(size)));
+}
+
+class Rebuild {
+ public:
+  Rebuild(ZipInput& patch, ZipInput& oldFile, ZipOutput& out, const Header& header)
+      : oldFile_(oldFile),
+        out_(out),
+        header_(header),
+        control_(patch, kHeaderSize, header.controlLength),
+        diff_(patch, kHeaderSize + header.controlLength, header.diffLength),
+        extra_(patch, kHeaderSize + header.controlLength + header.diffLength, header.extraLength),
+        oldBytes_(kChunk),
+        bytes_(kChunk) {}
+
+  DeltaResult Run() {
+    while (written_ < header_.newSize) {
+      unsigned char raw[kRecordSize];
+      if (!control_.Read(raw, sizeof raw)) return DeltaResult::BadDelta;
+      const DeltaResult result = Apply(DecodeRecord(raw));
+      if (result != DeltaResult::Ok) return result;
+    }
+    if (!control_.Finished() || !diff_.Finished() || !extra_.Finished()) return DeltaResult::BadDelta;
+    return crc_ == header_.newCrc ? DeltaResult::Ok : DeltaResult::NewMismatch;
+  }
+
+ private:
+  DeltaResult Apply(const Record& record) {
+    const std::uint64_t left = header_.newSize - written_;
+    if (record.copy == 0 && record.extra == 0) return DeltaResult::BadDelta;
+    if (record.copy > left || record.extra > left - record.copy) return DeltaResult::BadDelta;
+    // The old position stays inside the old file, seek and copy included.
+    const std::uint64_t oldSize = header_.oldSize;
+    if (record.seek < 0 ? static_cast<std::uint64_t>(-(record.seek + 1)) + 1 > oldPos_
+                        : static_cast<std::uint64_t>(record.seek) > oldSize - oldPos_)
+      return DeltaResult::BadDelta;
+    oldPos_ = static_cast<std::uint64_t>(static_cast<std::int64_t>(oldPos_) + record.seek);
+    if (record.copy > oldSize - oldPos_) return DeltaResult::BadDelta;
+    for (std::uint64_t done = 0; done < record.copy;) {
+      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, record.copy - done));
+      if (!oldFile_.ReadAt(oldPos_, oldBytes_.data(), piece)) return DeltaResult::ReadFailed;
+      if (!diff_.Read(bytes_.data(), piece)) return DeltaResult::BadDelta;
+      for (std::size_t i = 0; i < piece; ++i) bytes_[i] = static_cast<unsigned char>(bytes_[i] + oldBytes_[i]);
+      if (!Emit(piece)) return DeltaResult::WriteFailed;
+      oldPos_ += piece;
+      done += piece;
+    }
+    for (std::uint64_t done = 0; done < record.extra;) {
+      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, record.extra - done));
+      if (!extra_.Read(bytes_.data(), piece)) return DeltaResult::BadDelta;
+      if (!Emit(piece)) return DeltaResult::WriteFailed;
+      done += piece;
+    }
+    return DeltaResult::Ok;
+  }
+
+  bool Emit(std::size_t size) {
+    crc_ = Crc(crc_, bytes_.data(), size);
+    written_ += size;
+    return out_.Write(bytes_.data(), size) == size;
+  }
+
+  ZipInput& oldFile_;
+  ZipOutput& out_;
+  const Header header_;
+  StreamInflater control_;
+  StreamInflater diff_;
+  StreamInflater extra_;
+  std::vector<unsigned char> oldBytes_;
+  std::vector<unsigned char> bytes_;
+  std::uint64_t oldPos_ = 0;
+  std::uint64_t written_ = 0;
+  std::uint32_t crc_ = Crc(0, nullptr, 0);
+};
+
+}  // namespace
+
+DeltaResult ApplyDelta(ZipInput& patch, ZipInput& oldFile, ZipOutput& out) {
+  std::uint64_t patchSize = 0;
+  unsigned char raw[kHeaderSize];
+  if (!patch.SizeFromStart(patchSize)) return DeltaResult::ReadFailed;
+  if (patchSize < kHeaderSize) return DeltaResult::BadDelta;
+  if (!patch.ReadAt(0, raw, sizeof raw)) return DeltaResult::ReadFailed;
+  const std::optional<Header> header = DecodeHeader(raw, patchSize);
+  if (!header) return DeltaResult::BadDelta;
+  // The old file's CRC-32 is not read here: the caller chose the delta by it,
+  // and a wrong old file cannot pass the result's check.
+  std::uint64_t oldSize = 0;
+  if (!oldFile.SizeFromStart(oldSize)) return DeltaResult::ReadFailed;
+  if (oldSize != header->oldSize) return DeltaResult::OldMismatch;
+  return Rebuild(patch, oldFile, out, *header).Run();
+}
+
+DeltaResult ApplyDeltaFile(const std::wstring& patchPath, const std::wstring& oldPath,
+                           const std::wstring& newPath) {
+  ZipInput patch;
+  ZipInput oldFile;
+  if (patch.OpenFile(patchPath) != ZipResult::Ok || oldFile.OpenFile(oldPath) != ZipResult::Ok)
+    return DeltaResult::ReadFailed;
+  // Written beside the target and renamed only when whole and on the disk.
+  const std::wstring partial = platform::TemporaryPathFor(newPath);
+  ZipOutput out;
+  DeltaResult result = DeltaResult::WriteFailed;
+  if (out.CreateFile(partial) == ZipResult::Ok) {
+    result = ApplyDelta(patch, oldFile, out);
+    if (!out.Close() && result == DeltaResult::Ok) result = DeltaResult::WriteFailed;
+  }
+  if (result == DeltaResult::Ok && !(platform::SyncFile(partial) && platform::RenameFile(partial, newPath)))
+    result = DeltaResult::WriteFailed;
+  if (result != DeltaResult::Ok) platform::DeleteFile(partial);
+  return result;
+}
+
+}  // namespace delta

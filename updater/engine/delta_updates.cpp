@@ -1,0 +1,120 @@
+// Updating a file through a delta: when the installed file is the source of
+// one of the release's deltas, the delta is fetched and applied instead of
+// the package being fetched and unpacked. Whatever goes wrong, the package
+// is fetched as before.
+#include <deque>
+
+#include "delta/delta_applier.h"
+#include "delta/delta_list.h"
+#include "engine/package_check.h"
+#include "engine/update_engine.h"
+#include "log/log.h"
+#include "net/download_batch.h"
+#include "platform/file_system.h"
+#include "platform/text_convert.h"
+
+namespace {
+
+// Where the delta list and the deltas are written in the working folder.
+std::wstring WorkFile(const std::wstring& workFolder, const UpdateFileInfo& record, const wchar_t* suffix) {
+  return workFolder + L"/" + record.subFolder + record.fileName + suffix;
+}
+
+// The file name of a targetpath value, whose folders the manifest separates with '\\'.
+std::wstring TargetName(const std::wstring& target) { return target.substr(target.find_last_of(L"\\/") + 1); }
+
+const delta::DeltaEntry* DeltaFor(const std::vector<delta::DeltaEntry>& entries, const UpdateFileInfo& record,
+                                  std::uint32_t installedCrc) {
+  for (const delta::DeltaEntry& entry : entries)
+    if (entry.newCrc == record.crc && entry.oldCrc == installedCrc &&
+        TargetName(entry.target) == record.fileName)
+      return &entry;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::vector<delta::DeltaEntry>> CUpdateEngine::FetchDeltaList() {
+  const SignedFile* expected = nullptr;
+  if (signedRelease) {
+    expected = signedRelease->Find(delta::kDeltaListName);
+    if (!expected) return std::nullopt;  // a release without deltas
+  }
+  const std::wstring path = workFolder + L"/" + platform::Utf8ToWide(delta::kDeltaListName);
+  platform::DeleteFile(path);
+  DownloadJob job{downloadRoot + L"/" + platform::Utf8ToWide(delta::kDeltaListName), path, L"", nullptr};
+  std::optional<PackageCheck> check;
+  if (expected) job.observer = &check.emplace(*expected, path);
+  CDownloadBatch batch(downloadOptions);
+  const bool fetched = batch.Run({job}, nullptr)[0] == DOWNLOAD_OK;
+  const std::optional<std::string> text =
+      fetched ? platform::ReadSmallFile(path, delta::kMaxDeltaListSize) : std::nullopt;
+  platform::DeleteFile(path);
+  return text ? delta::ReadDeltaList(*text) : std::nullopt;
+}
+
+std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
+    const std::vector<const UpdateFileInfo*>& pending) {
+  std::set<const UpdateFileInfo*> made;
+  if (localManifest) return made;
+  // Only a file already installed can have a delta: a first installation asks for no list.
+  std::vector<std::pair<const UpdateFileInfo*, std::wstring>> installed;
+  for (const UpdateFileInfo* r : pending) {
+    std::wstring path = installFolder + L"/" + r->subFolder + r->fileName;
+    if (!r->inSystemFolder && platform::PathExists(path)) installed.emplace_back(r, std::move(path));
+  }
+  if (installed.empty()) return made;
+  const std::optional<std::vector<delta::DeltaEntry>> entries = FetchDeltaList();
+  if (!entries || entries->empty()) return made;
+
+  struct Candidate {
+    const UpdateFileInfo* record;
+    std::wstring installed;
+    std::wstring deltaName;
+  };
+  std::vector<Candidate> candidates;
+  std::vector<DownloadJob> jobs;
+  std::deque<PackageCheck> checks;
+  for (const auto& [r, path] : installed) {
+    const delta::DeltaEntry* entry = DeltaFor(*entries, *r, checksum.FileCrc(path));
+    if (!entry) continue;
+    const SignedFile* expected = signedRelease ? signedRelease->Find(platform::WideToUtf8(entry->name)) : nullptr;
+    if (signedRelease && !expected) continue;
+    const std::wstring target = WorkFile(workFolder, *r, L".delta");
+    jobs.push_back({downloadRoot + L"/" + entry->name, target, target + L".tag", nullptr});
+    if (expected) jobs.back().observer = &checks.emplace_back(*expected, target);
+    candidates.push_back({r, path, entry->name});
+  }
+  if (jobs.empty()) return made;
+
+  CDownloadBatch batch(downloadOptions);
+  const std::vector<DownloadResult> results = batch.Run(jobs, nullptr);
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    const UpdateFileInfo& record = *candidates[j].record;
+    const std::wstring unpacked = WorkFile(workFolder, record, L"");
+    std::wstring why;
+    if (results[j] == DOWNLOAD_REFUSED) {
+      why = L"not the delta the signed release lists";
+    } else if (results[j] != DOWNLOAD_OK) {
+      why = L"not fetched";
+    } else {
+      const delta::DeltaResult applied = delta::ApplyDeltaFile(jobs[j].targetPath, candidates[j].installed, unpacked);
+      // The result is checked as an unpacked package is.
+      if (applied != delta::DeltaResult::Ok)
+        why = delta::DescribeDeltaResult(applied);
+      else if (!checksum.CheckFile(unpacked, record.crc))
+        why = L"the result's CRC-32 is not the manifest's";
+    }
+    platform::DeleteFile(jobs[j].targetPath);
+    platform::DeleteFile(jobs[j].resumePath);
+    if (why.empty()) {
+      LMU_LOG(L"file(%s) made from the delta %s", record.fileName.c_str(), candidates[j].deltaName.c_str());
+      made.insert(&record);
+    } else {
+      platform::DeleteFile(unpacked);
+      LMU_LOG(L"file(%s) delta %s unused (%s); the package is fetched", record.fileName.c_str(),
+              candidates[j].deltaName.c_str(), why.c_str());
+    }
+  }
+  return made;
+}
