@@ -165,7 +165,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Fetched::Nothing}),
     [](const ::testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
 
-TEST(UpdateRunDeathTest, WithoutASetupPathTheInstallationIsLumoraAtTheRoot) {
 // A run in a fresh process with no setup path: true when it stopped before
 // writing or fetching anything and logged why.
 bool RunWithoutSetupPath(const TempDir& empty) {
@@ -179,8 +178,13 @@ bool RunWithoutSetupPath(const TempDir& empty) {
   const std::vector<std::wstring> expected = {L"setup_path could not be read: nothing is installed",
                                               L"cause: cannot open " + empty.WPath("config/QUILLON/WORKDESK.conf")};
   for (const std::wstring& line : log.Messages()) std::fprintf(stderr, "%s\n", platform::WideToUtf8(line).c_str());
+  // The run's summary follows them.
+  std::vector<std::wstring> messages = log.Messages();
+  const bool summed = messages.size() == 3 &&
+                      messages[2].rfind(L"summary: status 6 UPDATE_ERR_NO_SETUP_PATH, failed phase setup path, ", 0) == 0;
+  if (summed) messages.pop_back();
   return run.finalStatus() == UPDATE_ERR_NO_SETUP_PATH && run.installFolder().empty() && !run.WorkerStarted() &&
-         log.Messages() == expected && runtest::fs::is_empty(empty.path());
+         summed && messages == expected && runtest::fs::is_empty(empty.path());
 }
 
 TEST(UpdateRunDeathTest, WithoutASetupPathNothingIsWrittenAndTheRunFails) {
