@@ -4,6 +4,7 @@ LMUpdate run, fake programs, an X server of our own.
 Every wait is bounded; every server and process started here is stopped here."""
 import contextlib
 import os
+import re
 import shutil
 import signal
 import socket
@@ -100,6 +101,42 @@ def tree(folder):
             with open(path, "rb") as f:
                 found[os.path.relpath(path, folder)] = f.read()
     return found
+
+
+LOG_LINE = re.compile(r"\[\]:\[[0-9a-f]+\] --- (.*)")
+SUMMARY = re.compile(r"summary: status (\d+|none) (\S+|\(.*\)), failed phase (.+), wall time (\d+) ms, "
+                     r"(\d+) bytes downloaded, (\d+) files installed(?:, release serial (\d+|none))?")
+
+
+def log_messages(path):
+    """The messages of a log file (UTF-16LE lines "[]:[thread] --- message"), or
+    None when there is no file."""
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        text = f.read().decode("utf-16-le")
+    assert text.endswith("\n"), text[-200:]
+    messages = []
+    for line in text[:-1].split("\n"):
+        match = LOG_LINE.fullmatch(line)
+        assert match, line
+        messages.append(match.group(1))
+    return messages
+
+
+def console_messages(output):
+    """The messages of the log lines in a run's output (LMUPDATE_LOG=console)."""
+    return [match.group(1) for match in map(LOG_LINE.fullmatch, output.splitlines()) if match]
+
+
+def summary_of(messages):
+    """The fields of the summary line that must end `messages`: status, name,
+    failed phase, wall time in ms, bytes downloaded, files installed, serial."""
+    match = SUMMARY.fullmatch(messages[-1])
+    assert match, messages[-1]
+    status, name, phase, ms, downloaded, installed, serial = match.groups()
+    return {"status": status, "name": name, "phase": phase, "ms": int(ms), "bytes": int(downloaded),
+            "installed": int(installed), "serial": serial}
 
 
 class Nginx:

@@ -10,8 +10,8 @@ import time
 import unittest
 import zlib
 
-from e2e_support import (ACM, LMPUBLISH, RUN_ACTION, Nginx, Sandbox, expected_installation, sample_release,
-                         tree)
+from e2e_support import (ACM, LMPUBLISH, RUN_ACTION, Nginx, Sandbox, console_messages, expected_installation,
+                         sample_release, summary_of, tree)
 
 RUN_TIMEOUT = 120
 
@@ -110,6 +110,8 @@ class SignedRelease(unittest.TestCase):
             code, out = self.run_update(server)
         self.assertEqual(code, 0, out)
         self.assertIn("the release is signed, serial 200", out)
+        summary = summary_of(console_messages(out))
+        self.assertEqual((summary["status"], summary["serial"]), ("0", "200"))
         self.assertEqual(tree(self.box.install), expected)
         self.assertTrue(os.path.exists(self.box.record("setup")))
         self.assertTrue(os.path.exists(self.box.record("regsvr32")))
@@ -300,6 +302,8 @@ class SignedRelease(unittest.TestCase):
             code, out = self.run_update(server)
             self.assert_refused(1, code, out, before, ["Update.sig"], server)
         self.assertIn("its serial 150 is older than the last one accepted, 200", out)
+        summary = summary_of(console_messages(out))
+        self.assertEqual((summary["status"], summary["phase"], summary["serial"]), ("1", "manifest", "none"))
         self.assertEqual(self.config_value("update_serial"), "200")
 
 

@@ -6,8 +6,8 @@ import subprocess
 import time
 import unittest
 
-from e2e_support import (FakeClient, Nginx, Sandbox, Screen, expected_installation, read_record,
-                         sample_release, tree, wait_until, xvfb)
+from e2e_support import (FakeClient, Nginx, Sandbox, Screen, expected_installation, log_messages, read_record,
+                         sample_release, summary_of, tree, wait_until, xvfb)
 
 # The progress window (template 150, 217 x 83 dialog units, base units 6 x 12)
 # and its button's middle; the prompt (318 x 138) and its OK button's middle.
@@ -57,6 +57,9 @@ class WindowedRun(unittest.TestCase):
     def test_a_whole_run_ends_in_the_success_window_whose_button_starts_the_client(self):
         process = self.start()
         self.wait_for_success_then_close(process, "e2e_success_window.png")
+        # The window's run ends its log with the same summary as a silent one.
+        summary = summary_of(log_messages(self.box.path("docs", "quillon directory", "log", "LMUpdate.log")))
+        self.assertEqual((summary["status"], summary["name"], summary["installed"]), ("0", "UPDATE_OK", 7))
 
     def test_the_prompt_for_a_running_client_answered_ok_ends_the_client_and_the_run_goes_on(self):
         with FakeClient(self.box.path("bin")) as client:

@@ -11,7 +11,7 @@ import unittest
 import zipfile
 from urllib.parse import unquote
 
-from e2e_support import BINARY_DIR, SOURCE_DIR, Nginx, tree, wait_until
+from e2e_support import BINARY_DIR, SOURCE_DIR, Nginx, log_messages, summary_of, tree, wait_until
 from release import make_release
 
 WINE = os.environ.get("LMU_WINE", "")
@@ -64,6 +64,7 @@ class WindowsUpdate(WindowsPrefix):
         os.makedirs(self.install)
         # The working folder below Documents, which scripts/test-windows keeps in the prefix.
         self.work = os.path.join(os.environ["HOME"], "quillon directory")
+        self.log = os.path.join(self.work, "log", "LMUpdate.log")
         shutil.rmtree(self.work, ignore_errors=True)
         self.addCleanup(shutil.rmtree, self.work, True)
 
@@ -110,6 +111,12 @@ class WindowsUpdate(WindowsPrefix):
         # Update.delta: asked for since files are installed; the release has no deltas.
         self.assertEqual(fetched, ["Update.delta", "Update.ini", "big.bin.acm", "readme.txt.acm", "setup.exe.acm",
                                    "皮肤.dat.acm"])
+        # The log of the run, in the documents folder.
+        summary = summary_of(log_messages(self.log))
+        served = sum(os.path.getsize(os.path.join(self.release, name)) for name in fetched
+                     if os.path.exists(os.path.join(self.release, name)))
+        self.assertEqual((summary["status"], summary["installed"]), ("0", 4))
+        self.assertGreaterEqual(summary["bytes"], served)
 
     def test_an_installed_file_is_updated_through_its_delta(self):
         # The installed big.bin is an earlier build's; the release (made by the Linux lmpublish) has its delta.
@@ -201,16 +208,16 @@ class WindowsUpdate(WindowsPrefix):
                                                  stderr=subprocess.DEVNULL)
             wait_until(lambda: os.path.exists(marker), 30, "the fake client")
 
-        cases = [  # (what breaks, exit code)
-            (no_manifest, 1),
-            (client_running, 1),
-            (package_missing, 2),
-            (package_broken, 3),
-            (target_is_a_folder, 4),
+        cases = [  # (what breaks, exit code, the phase the log's summary names)
+            (no_manifest, 1, "manifest"),
+            (client_running, 1, "copy"),
+            (package_missing, 2, "download"),
+            (package_broken, 3, "unpack"),
+            (target_is_a_folder, 4, "copy"),
         ]
         original = tree(self.release)
         before = tree(self.install)
-        for breakage, expected in cases:
+        for breakage, expected, phase in cases:
             with self.subTest(breakage.__name__):
                 for name, data in original.items():
                     with open(os.path.join(self.release, name), "wb") as f:
@@ -231,6 +238,8 @@ class WindowsUpdate(WindowsPrefix):
                         process.kill()
                         process.wait(30)
                 self.assertEqual(code, expected, out)
+                summary = summary_of(log_messages(self.log))
+                self.assertEqual((summary["status"], summary["phase"]), (str(expected), phase))
                 if expected < 4:
                     self.assertEqual(tree(self.install), before)
                 # Nothing is run after a failed run.

@@ -9,6 +9,7 @@
 #include "log/log.h"
 #include "log/outside_text.h"
 #include "log/wide_format.h"
+#include "net/url_parts.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/path_limit.h"
@@ -122,7 +123,7 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
     }
     if (NeedsUpdate(record.subFolder, record.fileName, record.crcText, record.inSystemFolder)) {
       LMU_LOG(L"the file(%s) need to update, url = \"%s\"", record.fileName.c_str(),
-              record.url.c_str());
+              AddressForLog(record.url).c_str());
       updateList.Append(std::move(record));
       ++changedCount;
     }

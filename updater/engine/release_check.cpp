@@ -3,6 +3,7 @@
 
 #include "engine/update_engine.h"
 #include "log/log.h"
+#include "net/byte_count_observer.h"
 #include "net/http_download.h"
 #include "platform/error_text.h"
 #include "platform/file.h"
@@ -43,6 +44,8 @@ bool CUpdateEngine::ReadReleaseList() {
     const std::wstring path = workFolder + L"/" + signatureName;
     CHttpDownload download;
     download.SetOptions(downloadOptions);
+    ByteCountObserver counter(bytesDownloaded, nullptr);
+    download.SetObserver(&counter);
     if (download.Download(downloadRoot + L"/" + signatureName, path, kMaxReleaseSignatureSize) == DOWNLOAD_OK)
       text = platform::ReadSmallFile(path, kMaxReleaseSignatureSize);
     else

@@ -9,6 +9,7 @@
 #include "engine/package_check.h"
 #include "engine/update_engine.h"
 #include "log/log.h"
+#include "net/byte_count_observer.h"
 #include "net/download_batch.h"
 #include "net/url_parts.h"
 #include "platform/error_text.h"
@@ -59,10 +60,13 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
     LMU_LOG(L"do not find the ini file");
     return UPDATE_ERR_MANIFEST;
   }
+  phase = RunPhase::Download;
   SendUpdateMessage(window, WM_UPDATE_DOWNLOADING);
   if (!DownloadPackages(window)) return UPDATE_ERR_DOWNLOAD;
+  phase = RunPhase::Unpack;
   SendUpdateMessage(window, WM_UPDATE_UNPACKING);
   if (!UnpackPackages(window)) return UPDATE_ERR_UNPACK;
+  phase = RunPhase::Copy;
   SendUpdateMessage(window, WM_UPDATE_COPYING);
 
   const std::wstring endMarker = workFolder + L"/" + kEndMarker;
@@ -73,7 +77,9 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   platform::DeleteFile(endMarker);
   platform::DeleteFile(manifestPath);
 
+  phase = RunPhase::Run;
   RunFiles();
+  phase = RunPhase::Register;
   SendUpdateMessage(window, WM_UPDATE_REGISTERING);
   RegisterFiles();
   // Only a whole run makes this release the oldest one accepted from now on;
@@ -93,6 +99,7 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
   std::vector<std::size_t> recordOfJob;
   std::deque<PackageCheck> checks;
   std::vector<PackageCheck*> checkOfJob;
+  std::deque<ByteCountObserver> counters;
   for (const UpdateFileInfo* r = updateList.head; r; r = r->next) {
     const SignedFile* expected = SignedPackage(*r);
     if (signedRelease && (!SignedContent(*r) || (!expected && !localManifest))) {
@@ -114,7 +121,7 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
     }
     if (leftover == Leftover::Fetch && !localManifest) {
       checkOfJob.push_back(expected ? &checks.emplace_back(*expected, job.targetPath) : nullptr);
-      job.observer = checkOfJob.back();
+      job.observer = &counters.emplace_back(bytesDownloaded, checkOfJob.back());
       jobs.push_back(std::move(job));
       recordOfJob.push_back(records.size());
     }
@@ -329,6 +336,7 @@ bool CUpdateEngine::CopyFiles(MessageTarget* window) {
       }
       platform::DeleteFile(file.source);
       folders.insert(FolderOf(file.destination));
+      ++filesInstalled;
       LMU_LOG(L"file(%s) copy success", r->fileName.c_str());
     }
     SendUpdateMessage(window, WM_UPDATE_FILE_DONE);

@@ -1,7 +1,9 @@
 #include "engine/update_engine.h"
 
 #include "log/log.h"
+#include "net/byte_count_observer.h"
 #include "net/http_download.h"
+#include "net/url_parts.h"
 #include "platform/file_system.h"
 #include "platform/folder_walk.h"
 
@@ -48,10 +50,12 @@ std::int32_t CUpdateEngine::DownloadManifest() {
   if (trust.publicKey && !ReadReleaseList()) return 0;
   const SignedFile* listed = signedRelease ? signedRelease->Find(kManifestName) : nullptr;
   std::wstring address = downloadRoot + L"/Update.ini";
-  LMU_LOG(L"begin to download the ini file, url=\"%s, filePath = \"%s\"", address.c_str(),
+  LMU_LOG(L"begin to download the ini file, url=\"%s, filePath = \"%s\"", AddressForLog(address).c_str(),
           manifestPath.c_str());
   CHttpDownload download;
   download.SetOptions(downloadOptions);
+  ByteCountObserver counter(bytesDownloaded, nullptr);
+  download.SetObserver(&counter);
   DownloadResult result = download.Download(address, manifestPath, listed ? listed->size : kMaxManifestSize);
   if (result != DOWNLOAD_OK) {
     LMU_LOG(L"ini file downlod failed and errorID = %ld", static_cast<long>(result));

@@ -2,6 +2,7 @@
 // the list of files to update.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 #include "engine/crc_ex.h"
 #include "engine/message_target.h"
 #include "engine/my_string.h"
+#include "engine/run_phase.h"
 #include "engine/update_file_info_link.h"
 #include "engine/update_messages.h"
 #include "net/download_batch.h"
@@ -125,4 +127,11 @@ class CUpdateEngine {
   // read (`manifestCause` says why).
   std::optional<std::string> manifestBytes;
   std::wstring manifestCause;
+
+  // For the run's summary, read by the driver while the worker may still run:
+  // the phase RunTasks is in, the body bytes of every transfer, and the files
+  // put into place.
+  std::atomic<RunPhase> phase{RunPhase::Manifest};
+  std::atomic<std::uint64_t> bytesDownloaded{0};
+  std::atomic<std::uint64_t> filesInstalled{0};
 };

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -36,7 +37,7 @@ void WriteUtf8(std::FILE* stream, const std::wstring& line) {
 }
 
 // The file log holds UTF-16LE code units, the same bytes on every platform.
-void WriteUtf16Le(std::FILE* stream, const std::wstring& line) {
+std::string Utf16LeBytes(const std::wstring& line) {
   std::u16string units = platform::WideToUtf16(line);
   std::string bytes;
   bytes.reserve(units.size() * 2);
@@ -44,8 +45,34 @@ void WriteUtf16Le(std::FILE* stream, const std::wstring& line) {
     bytes.push_back(static_cast<char>(u & 0xFF));
     bytes.push_back(static_cast<char>(u >> 8));
   }
-  std::fwrite(bytes.data(), 1, bytes.size(), stream);
-  std::fflush(stream);
+  return bytes;
+}
+
+std::string CutLine(std::uint32_t threadId, std::uint64_t limit) {
+  return Utf16LeBytes(FormatWide(L"[]:[%x] --- ", threadId) +
+                      FormatWide(kLogCutText, static_cast<unsigned long long>(limit)) + L"\n");
+}
+
+// Keeps a bounded file's count and its last line in step across threads.
+std::mutex fileMutex;
+
+void WriteToFile(LogSettings& s, std::uint32_t threadId, const std::wstring& line) {
+  std::string bytes = Utf16LeBytes(line);
+  std::lock_guard<std::mutex> lock(fileMutex);
+  if (s.fileCut) return;
+  if (s.fileLimit != 0) {
+    // Room stays for the cut line of any thread, so it always fits.
+    const std::size_t reserve = CutLine(0xFFFFFFFFu, s.fileLimit).size();
+    const long position = std::ftell(s.logFile);
+    const std::uint64_t used = position < 0 ? 0 : static_cast<std::uint64_t>(position);
+    if (used + bytes.size() + reserve > s.fileLimit) {
+      s.fileCut = true;
+      bytes = CutLine(threadId, s.fileLimit);
+      if (used + bytes.size() > s.fileLimit) return;
+    }
+  }
+  std::fwrite(bytes.data(), 1, bytes.size(), s.logFile);
+  std::fflush(s.logFile);
 }
 
 }  // namespace
@@ -76,7 +103,7 @@ bool MatchFilter(const wchar_t* expression, const wchar_t* text) {
 
 void LogMessage(std::uint32_t threadId, const wchar_t* sourceTag, std::uint32_t levelBits,
                 const wchar_t* format, ...) {
-  const LogSettings& s = logSettings;
+  LogSettings& s = logSettings;
   if ((levelBits & s.levelMask) == 0) return;
   const wchar_t* tag = sourceTag ? sourceTag : L"";
   if (s.sourceFilter && *s.sourceFilter) {
@@ -98,6 +125,6 @@ void LogMessage(std::uint32_t threadId, const wchar_t* sourceTag, std::uint32_t 
     return;
 
   if (s.outputFlags & LOG_TO_CONSOLE) WriteUtf8(stdout, line);
-  if ((s.outputFlags & LOG_TO_FILE) && s.logFile) WriteUtf16Le(s.logFile, line);
+  if ((s.outputFlags & LOG_TO_FILE) && s.logFile) WriteToFile(s, threadId, line);
   if (s.outputFlags & LOG_TO_DEBUGGER) platform::WriteDebugOutput(line);
 }

@@ -19,6 +19,10 @@ struct LogSettings {
   const wchar_t* sourceFilter = nullptr;
   const wchar_t* textFilter = nullptr;
   std::FILE* logFile = nullptr;
+  // Bytes the file may hold at most (0: no bound). The line that would pass
+  // it is replaced by one that says the file was cut; nothing follows.
+  std::uint64_t fileLimit = 0;
+  bool fileCut = false;  // the file sink's own, under its lock
 };
 
 // All zero at start: the log stays silent until something fills it.
@@ -34,6 +38,9 @@ inline constexpr std::size_t LOG_LINE_UNITS = 1024;
 // `format` follows printf, except that %s takes a wide text.
 void LogMessage(std::uint32_t threadId, const wchar_t* sourceTag, std::uint32_t levelBits,
                 const wchar_t* format, ...);
+
+// The last line of a file that reached its limit.
+inline constexpr wchar_t kLogCutText[] = L"the log stops here: this file reached its limit of %llu bytes";
 
 // Whether `text` passes the filter `expression` (+word, -word and plain words).
 bool MatchFilter(const wchar_t* expression, const wchar_t* text);

@@ -5,7 +5,8 @@
 DownloadResult CHttpDownload::Download(const std::wstring& url, const std::wstring& targetPath,
                                        std::optional<std::uint64_t> maxBytes) {
   CDownloadBatch batch(options_);
-  const DownloadResult result = batch.Run({DownloadJob{url, targetPath, L"", nullptr, maxBytes}}, nullptr).front();
+  const DownloadResult result =
+      batch.Run({DownloadJob{url, targetPath, L"", observer_, maxBytes}}, nullptr).front();
   failureCause_ = batch.FailureCause(0);
   return result;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "net/download_observer.h"
 #include "net/download_options.h"
 #include "net/download_result.h"
 
@@ -23,10 +24,13 @@ class CHttpDownload {
   DownloadResult Download(const std::wstring& url, const std::wstring& targetPath,
                           std::optional<std::uint64_t> maxBytes = std::nullopt);
   void SetOptions(const DownloadOptions& options) { options_ = options; }
+  // Sees the body's bytes as they arrive (null: nobody).
+  void SetObserver(DownloadObserver* observer) { observer_ = observer; }
   // Why the last Download failed, for the log; empty after a success.
   const std::wstring& FailureCause() const { return failureCause_; }
 
  private:
   DownloadOptions options_;
+  DownloadObserver* observer_ = nullptr;
   std::wstring failureCause_;
 };

@@ -1,5 +1,7 @@
 #include "net/url_parts.h"
 
+#include <algorithm>
+
 namespace {
 
 // The white space of the C locale's scan functions.
@@ -93,4 +95,14 @@ std::wstring ServerOf(std::wstring_view url) {
   parts = UrlParts{};
   ScanWithoutPort(url, parts);
   return parts.scheme + L"://" + parts.host;
+}
+
+std::wstring AddressForLog(std::wstring_view url) {
+  const std::size_t start = url.find(L"://");
+  if (start == std::wstring_view::npos) return std::wstring(url);
+  const std::size_t authority = start + 3;
+  const std::size_t end = std::min(url.find(L'/', authority), url.size());
+  const std::size_t at = url.substr(authority, end - authority).rfind(L'@');
+  if (at == std::wstring_view::npos) return std::wstring(url);
+  return std::wstring(url.substr(0, authority)) + L"***" + std::wstring(url.substr(authority + at));
 }

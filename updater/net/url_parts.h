@@ -31,3 +31,7 @@ bool SplitUrl(std::wstring_view url, UrlParts& parts);
 // port, else "scheme://host" as the second reads it; empty when neither finds
 // a host.
 std::wstring ServerOf(std::wstring_view url);
+
+// The address as the log may show it: a user name and password before an '@'
+// in the part after "://" (up to the first '/') are replaced by "***".
+std::wstring AddressForLog(std::wstring_view url);

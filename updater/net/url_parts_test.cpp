@@ -91,4 +91,20 @@ TEST(SplitUrl, PartsLongerThanTheirStorageAreRefused) {
   }
 }
 
+TEST(AddressForLog, CredentialsNeverShow) {
+  const struct {
+    const wchar_t* url;
+    const wchar_t* shown;
+  } cases[] = {
+      {L"http://user:secret@host:8080/up/Update.ini", L"http://***@host:8080/up/Update.ini"},
+      {L"https://token@host/up", L"https://***@host/up"},
+      {L"http://a@b:c@host/x", L"http://***@host/x"},  // the last '@' ends the credentials
+      {L"http://host/mail@example/x", L"http://host/mail@example/x"},  // an '@' in the path stays
+      {L"http://host:8080/up", L"http://host:8080/up"},
+      {L"http://user:pw@host", L"http://***@host"},
+      {L"/opt/local/Update.ini", L"/opt/local/Update.ini"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AddressForLog(c.url), c.shown) << platform::WideToUtf8(c.url);
+}
+
 }  // namespace

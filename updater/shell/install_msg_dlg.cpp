@@ -1,7 +1,5 @@
 #include "shell/install_msg_dlg.h"
 
-#include <cstdlib>
-
 #include "controls/message_box.h"
 #include "controls/msg_dlg.h"
 #include "platform/folders.h"
@@ -130,7 +128,7 @@ void CInstallMsgDlg::OnCommand(int id) {
 void CInstallMsgDlg::OnButton() {
   // While the worker still uses the engine, the process ends without touching
   // it; every installed file is whole, since each is replaced in one step.
-  if (run_.WorkerStarted() && !outcomeShown_) std::_Exit(0);
+  if (run_.WorkerStarted() && !outcomeShown_) run_.EndProcessNow(L"the user ended it");
   if (updateSucceeded_) LaunchClient(run_.installFolder());
   run_.ReleaseEngine();
   OnOK();

@@ -8,15 +8,18 @@
 #include "shell/windowed_run.h"
 
 int CQuillonUpdateApp::InitInstance(int argc, char** argv, const std::vector<std::wstring>& args) {
-  if (platform::AcquireSingleInstance(kInstanceMutexName) == platform::InstanceLock::AlreadyExists)
-    return 0;
-  ConfigureLogFromEnvironment();
+  const platform::InstanceLock lock = platform::AcquireSingleInstance(kInstanceMutexName);
+  if (lock == platform::InstanceLock::AlreadyExists) return 0;
 
   auto arg = [&](std::size_t i) { return i < args.size() ? args[i] : std::wstring(); };
   const std::wstring source = arg(0), second = arg(1), mode = arg(2);
 
   const std::wstring baseFolder = platform::DocumentsFolder() + L"/quillon directory";
-  platform::CreateFolderChain(baseFolder + L"/log");
+  // Only the copy that holds the lock may move the log files of earlier runs;
+  // a log folder that cannot be written leaves the run without a log.
+  const std::wstring logFolder = baseFolder + L"/log";
+  platform::CreateFolderChain(logFolder);
+  ConfigureLog(lock == platform::InstanceLock::Acquired ? logFolder : std::wstring());
 
   const int exitCode = mode == L"true" ? RunWindowed(source, second, baseFolder, argc, argv)
                                        : RunSilently(source, second, baseFolder, mode);

@@ -1,8 +1,5 @@
 #include "shell/silent_run.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "shell/update_run.h"
 
 int RunSilently(const std::wstring& source, const std::wstring& second, const std::wstring& baseFolder,
@@ -13,10 +10,7 @@ int RunSilently(const std::wstring& source, const std::wstring& second, const st
   // update could not be had.
   if (mode == L"false")
     return run.finalStatus() == UPDATE_ERR_NO_SETUP_PATH ? UPDATE_ERR_MANIFEST : run.finalStatus();
-  if (run.WorkerStarted()) {
-    // The process ends at once, cutting the run off.
-    std::fflush(nullptr);
-    std::_Exit(0);
-  }
+  // The process ends at once, cutting the run off.
+  if (run.WorkerStarted()) run.EndProcessNow(L"not waited for");
   return 0;
 }

@@ -50,6 +50,7 @@ CUpdateRun::~CUpdateRun() {
 void CUpdateRun::StartUpdate(MessageTarget* window) {
   platform::SleepMilliseconds(timing_.startDelayMs);
   target_ = Windowed() ? window : nullptr;
+  driverPhase_ = L"setup path";
   CSetupPathReader* reader = GetSetupPathReader();
   std::wstring setupPath;
   if (!reader || !reader->ReadSetupPath(setupPath)) {
@@ -60,6 +61,7 @@ void CUpdateRun::StartUpdate(MessageTarget* window) {
     return;
   }
   installFolder_ = setupPath + platform::kPathSeparatorText + L"lumora";
+  driverPhase_ = L"close the client";
   if (Windowed() && !CloseClient()) {
     // Installing under a running client would leave it on the old files.
     Finish(UPDATE_ERR_CLIENT_RUNNING);
@@ -72,6 +74,7 @@ void CUpdateRun::StartUpdate(MessageTarget* window) {
     worker_ = std::thread([this] { WorkerMain(); });
     workerStarted_ = true;
   } catch (const std::system_error&) {
+    LogCutOff(L"the worker thread could not be started");
     prompts_.tell(L"线程启动失败");
     return;
   }
@@ -81,7 +84,7 @@ void CUpdateRun::StartUpdate(MessageTarget* window) {
 bool CUpdateRun::CloseClient() {
   std::wstring list = Trimmed(FindClientProcesses());
   if (list.empty()) return true;
-  if (!prompts_.confirmClose(L"升级服务将关闭下列程序：\n\n  " + list)) std::_Exit(0);
+  if (!prompts_.confirmClose(L"升级服务将关闭下列程序：\n\n  " + list)) EndProcessNow(L"the user kept the client");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timing_.terminateLimitMs);
   while (!list.empty() && std::chrono::steady_clock::now() < deadline) {
     TerminateClientProcesses();
@@ -101,17 +104,50 @@ void CUpdateRun::WorkerMain() {
   int changedCount = 0;
   engine.ParseManifest(changedCount);
   progress_.Scale(changedCount);
-  UpdateStatus status = engine.RunTasks(target_, Windowed());
-  engineReleased_ = true;
-  Finish(status);
+  Finish(engine.RunTasks(target_, Windowed()));
 }
 
 void CUpdateRun::Finish(UpdateStatus status) {
+  RunSummary summary = Summary(true);
+  summary.status = status;
+  if (status == UPDATE_OK) summary.failedPhase.clear();
+  LMU_LOG(L"%s", SummaryText(summary).c_str());
+  // From here on the window may free the engine.
+  if (engine_) engineReleased_ = true;
   finalStatus_ = status;
   if (status == UPDATE_OK)
     SendUpdateMessage(target_, WM_UPDATE_SUCCEEDED, 0);
   else
     SendUpdateMessage(target_, WM_UPDATE_FAILED, status);
+}
+
+RunSummary CUpdateRun::Summary(bool workerDone) const {
+  RunSummary summary;
+  summary.wallMilliseconds = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began_).count());
+  summary.failedPhase = driverPhase_;
+  if (!engine_) return summary;
+  summary.failedPhase = RunPhaseName(engine_->phase);
+  summary.bytesDownloaded = engine_->bytesDownloaded;
+  summary.filesInstalled = engine_->filesInstalled;
+  if (workerDone && engine_->trust.publicKey) {
+    summary.releaseKey = true;
+    if (engine_->signedRelease) summary.serial = engine_->signedRelease->serial;
+  }
+  return summary;
+}
+
+void CUpdateRun::LogCutOff(const wchar_t* why) const {
+  RunSummary summary = Summary(false);
+  summary.cutOff = why;
+  summary.failedPhase.clear();
+  LMU_LOG(L"%s", SummaryText(summary).c_str());
+}
+
+void CUpdateRun::EndProcessNow(const wchar_t* why) {
+  LogCutOff(why);
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 void CUpdateRun::ReleaseEngine() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/message_target.h"
 #include "engine/update_messages.h"
 #include "shell/run_progress.h"
+#include "shell/run_summary.h"
 
 class CUpdateEngine;
 
@@ -57,6 +59,9 @@ class CUpdateRun {
   void ReleaseEngine();
   // Waits for a worker that has released the engine.
   void JoinWorker();
+  // Ends the process at once while the run may go on, its summary logged
+  // with `why` in place of a status.
+  [[noreturn]] void EndProcessNow(const wchar_t* why);
 
   UpdateStatus finalStatus() const { return finalStatus_; }
   const std::wstring& installFolder() const { return installFolder_; }
@@ -69,12 +74,21 @@ class CUpdateRun {
   bool Windowed() const { return mode_ == L"true"; }
   // Asks to close a running client and ends it; false when one still runs.
   bool CloseClient();
+  // Logs the summary, then tells the window the outcome.
   void Finish(UpdateStatus status);
+  // Everything the summary holds but the outcome; while the worker may still
+  // run it reads only what the engine keeps for that.
+  RunSummary Summary(bool workerDone) const;
+  // The summary of a run that has no outcome, for the reason `why`.
+  void LogCutOff(const wchar_t* why) const;
 
   const std::wstring source_;
   const std::wstring second_;
   const std::wstring baseFolder_;
   const std::wstring mode_;
+  const std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
+  // Where the driver is before the engine takes over, for a failure there.
+  const wchar_t* driverPhase_ = L"start";
   std::wstring installFolder_;
   Timing timing_;
   Prompts prompts_;
