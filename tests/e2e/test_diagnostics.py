@@ -32,7 +32,10 @@ class RunLog(unittest.TestCase):
         self.assertTrue(messages[0].startswith('begin to download the ini file, url="' + server.base_url), messages[0])
         self.assertIn("the ini file download success", messages)
         summary = summary_of(messages)
-        served = sum(os.path.getsize(os.path.join(self.release, name)) for name in fetched)
+        # Names the release lacks (the delta list of a release without deltas) were
+        # answered 404, whose body is not a download.
+        served = sum(os.path.getsize(os.path.join(self.release, name))
+                     for name in fetched if os.path.exists(os.path.join(self.release, name)))
         self.assertEqual((summary["status"], summary["name"], summary["phase"]), ("0", "UPDATE_OK", "none"))
         self.assertEqual((summary["bytes"], summary["installed"]), (served, 7))
         self.assertGreaterEqual(summary["ms"], 2000)  # the start delay
