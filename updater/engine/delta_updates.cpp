@@ -8,17 +8,13 @@
 #include "delta/delta_list.h"
 #include "engine/package_check.h"
 #include "engine/update_engine.h"
+#include "engine/work_path.h"
 #include "log/log.h"
 #include "net/download_batch.h"
 #include "platform/file_system.h"
 #include "platform/text_convert.h"
 
 namespace {
-
-// Where the delta list and the deltas are written in the working folder.
-std::wstring WorkFile(const std::wstring& workFolder, const UpdateFileInfo& record, const wchar_t* suffix) {
-  return workFolder + L"/" + record.subFolder + record.fileName + suffix;
-}
 
 // The file name of a targetpath value, whose folders the manifest separates with '\\'.
 std::wstring TargetName(const std::wstring& target) { return target.substr(target.find_last_of(L"\\/") + 1); }
@@ -80,7 +76,7 @@ std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
     if (!entry) continue;
     const SignedFile* expected = signedRelease ? signedRelease->Find(platform::WideToUtf8(entry->name)) : nullptr;
     if (signedRelease && !expected) continue;
-    const std::wstring target = WorkFile(workFolder, *r, L".delta");
+    const std::wstring target = WorkPath(workFolder, *r, L".delta");
     jobs.push_back({downloadRoot + L"/" + entry->name, target, target + L".tag", nullptr});
     if (expected) jobs.back().observer = &checks.emplace_back(*expected, target);
     candidates.push_back({r, path, entry->name});
@@ -91,7 +87,7 @@ std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
   const std::vector<DownloadResult> results = batch.Run(jobs, nullptr);
   for (std::size_t j = 0; j < jobs.size(); ++j) {
     const UpdateFileInfo& record = *candidates[j].record;
-    const std::wstring unpacked = WorkFile(workFolder, record, L"");
+    const std::wstring unpacked = WorkPath(workFolder, record, L"");
     std::wstring why;
     if (results[j] == DOWNLOAD_REFUSED) {
       why = L"not the delta the signed release lists";

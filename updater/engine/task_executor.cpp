@@ -8,6 +8,7 @@
 #include "archive/cnk_zip.h"
 #include "engine/package_check.h"
 #include "engine/update_engine.h"
+#include "engine/work_path.h"
 #include "log/log.h"
 #include "net/byte_count_observer.h"
 #include "net/download_batch.h"
@@ -33,12 +34,6 @@ constexpr wchar_t kEndMarker[] = L"lmUpdateEnd.txt";
 constexpr std::size_t kCopyPiece = 65536;
 // Pause after every extraction.
 constexpr unsigned kExtractPauseMs = 10;
-
-// A record's file in the working folder: the package (".acm"), its download
-// target (".acm.tmp") or the unpacked file ("").
-std::wstring WorkPath(const std::wstring& workFolder, const UpdateFileInfo& record, const wchar_t* suffix) {
-  return workFolder + L"/" + record.subFolder + record.fileName + suffix;
-}
 
 // The most bytes a package may take: the listed size in a signed release,
 // else far more than the manifest's sizes allow, so that a server that
