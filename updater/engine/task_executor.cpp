@@ -59,7 +59,8 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   SendUpdateMessage(window, WM_UPDATE_DOWNLOADING);
   // Each package is unpacked as soon as it and every one before it are in,
   // while later ones download; the unpack phase reports the outcomes.
-  if (!localManifest) unpackQueue = std::make_unique<UnpackQueue>([this](const UpdateFileInfo& r) { return UnpackRecord(r); });
+  if (!localManifest)
+    unpackQueue = std::make_unique<UnpackQueue>([this](const UpdateFileInfo& r) { return UnpackRecord(r); });
   const bool downloaded = DownloadPackages(window);
   if (downloaded) {
     phase = RunPhase::Unpack;
