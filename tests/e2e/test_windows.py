@@ -121,6 +121,16 @@ class WindowsUpdate(WindowsPrefix):
         self.assertEqual((summary["status"], summary["installed"]), ("0", 4))
         self.assertGreaterEqual(summary["bytes"], served)
 
+    def update_to_the_end(self, server):
+        """A run that succeeds: (the installation less the run program's record, the names fetched)."""
+        code, out = self.update(server)
+        self.assertEqual(code, 0, out)
+        read_started(self.install)
+        fetched = sorted(unquote(line.split()[1].rsplit("/", 1)[1]) for line in server.access_log())
+        installed = tree(self.install)
+        del installed["started"]
+        return installed, fetched
+
     def trust_in_prefix(self, ca_pem):
         """Adds `ca_pem` to the machine's root store of the run's prefix, where
         Windows and Wine keep it: a key named by the certificate's SHA-1 with the
@@ -152,12 +162,7 @@ class WindowsUpdate(WindowsPrefix):
                 self.assertEqual(summary_of(log_messages(self.log))["phase"], "manifest")
                 self.assertEqual(tree(self.install), before)
                 self.trust_in_prefix(os.path.join(certs, "ca.pem"))
-                code, out = self.update(server)
-                self.assertEqual(code, 0, out)
-                read_started(self.install)
-                fetched = sorted(unquote(line.split()[1].rsplit("/", 1)[1]) for line in server.access_log())
-        installed = tree(self.install)
-        del installed["started"]
+                installed, fetched = self.update_to_the_end(server)
         self.assertEqual(installed, expected)
         self.assertIn("Update.ini", fetched)
         self.assertIn("big.bin.acm", fetched)
@@ -181,12 +186,7 @@ class WindowsUpdate(WindowsPrefix):
         expected = tree(self.install)
         expected.update(tree(self.client))
         with Nginx(self.release) as server:
-            code, out = self.update(server)
-            self.assertEqual(code, 0, out)
-            read_started(self.install)
-            fetched = sorted(unquote(line.split()[1].rsplit("/", 1)[1]) for line in server.access_log())
-        installed = tree(self.install)
-        del installed["started"]
+            installed, fetched = self.update_to_the_end(server)
         self.assertEqual(installed, expected)
         self.assertIn(delta[0], fetched)
         self.assertNotIn("big.bin.acm", fetched)
