@@ -68,7 +68,8 @@ test-windows: windows build
 bench: build
 	scripts/run-benchmarks
 
-# Every fuzz target for FUZZ_SECONDS (default 600) each; not part of make test.
+# Every fuzz target for FUZZ_SECONDS (default 600) each, or FUZZ_RUNS executions;
+# not part of make test.
 fuzz: build-san
 	scripts/run-fuzzers
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/message_target.h"
 #include "engine/my_string.h"
 #include "engine/run_phase.h"
+#include "engine/unpack_queue.h"
 #include "engine/update_file_info_link.h"
 #include "engine/update_messages.h"
 #include "net/download_batch.h"
@@ -83,8 +85,12 @@ class CUpdateEngine {
   // when there is one); nothing when there is none to be had.
   std::optional<std::vector<delta::DeltaEntry>> FetchDeltaList();
   bool UnpackPackages(MessageTarget* window);
+  // The unpack phase's work on one record, without its log and messages:
+  // RunTasks has it done by `unpackQueue` as each package arrives.
+  UnpackOutcome UnpackRecord(const UpdateFileInfo& record) const;
   // Unpacks the record's package, checking it first against the signed list.
-  bool Unpack(const UpdateFileInfo& record, const std::wstring& package, const std::wstring& unpacked);
+  UnpackOutcome Unpack(const UpdateFileInfo& record, const std::wstring& package,
+                       const std::wstring& unpacked) const;
   bool CopyFiles(MessageTarget* window);
   // Replaces `destination` with the content of `source` in one step, then
   // deletes `source`; false, keeping `source`, when the copy is not complete.
@@ -116,6 +122,8 @@ class CUpdateEngine {
   // Why the last failed move failed, for the log.
   std::wstring failureCause;
   DownloadOptions downloadOptions;
+  // Unpacks the packages of RunTasks while later ones download; null outside it.
+  std::unique_ptr<UnpackQueue> unpackQueue;
   // Given by the run's driver; without a key the release is not verified.
   ReleaseTrust trust;
   // Keeps the serial and list digest of a release that was installed whole;
