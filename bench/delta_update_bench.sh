@@ -10,13 +10,13 @@
 # The full update's release has no deltas, so the client asks for Update.delta
 # in vain; for (a) a first installation (which asks for no list) shows what
 # that costs. Kinds alternate within a round and their order turns from round
-# to round; times are medians of ROUNDS (default 5). They include LMUpdate's
+# to round; times are medians of ROUNDS (default 9). They include LMUpdate's
 # fixed pauses (2 s at the start, 10 ms after the extraction), the same in
 # every run; the ratios are also given without them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${LMU_BUILD_DIR:-$PWD/build}
-ROUNDS=${ROUNDS:-5}
+ROUNDS=${ROUNDS:-9}
 for tool in "$BUILD/bin/LMUpdate" "$BUILD/bin/lmpublish" "$BUILD/bench/rebuild_pair" nginx; do
   command -v "$tool" >/dev/null || { echo "delta_update_bench: missing $tool" >&2; exit 1; }
 done
@@ -61,7 +61,7 @@ def body_bytes(server, since):
     return sum(int(line.split('"')[2].split()[1]) for line in lines), len(lines)
 
 
-def update(name, url, server, log_lines, installed):
+def update(name, url, server, log_lines, installed, retries=3):
     root = tempfile.mkdtemp(dir=tmp)
     for folder in ("docs", "config/QUILLON", "system", "runtime", "setup"):
         os.makedirs(os.path.join(root, folder))
@@ -75,9 +75,21 @@ def update(name, url, server, log_lines, installed):
                LMUPDATE_SYSTEM_DIR=f"{root}/system", XDG_RUNTIME_DIR=f"{root}/runtime")
     subprocess.run(["sync"])
     start = time.monotonic()
-    subprocess.run([os.path.join(build, "bin/LMUpdate"), url, "", "false"], env=env, check=True)
+    status = subprocess.run([os.path.join(build, "bin/LMUpdate"), url, "", "false"], env=env).returncode
     seconds = time.monotonic() - start
-    if not filecmp.cmp(os.path.join(root, "setup/lumora", name), os.path.join(tmp, name, "new", name), shallow=False):
+    if status != 0:
+        with open(os.path.join(root, "docs/quillon directory/log/LMUpdate.log"), encoding="utf-16-le") as f:
+            summary = f.read().strip().splitlines()[-1]
+        # A test elsewhere on the machine may run a process of the client's name then.
+        if "failed phase copy" in summary and status == 1 and retries > 0:
+            log(f"{url}: the client was seen running; the run is taken again")
+            shutil.rmtree(root)
+            return update(name, url, server, body_bytes(server, log_lines)[1] + log_lines, installed, retries - 1)
+        sys.exit(f"delta_update_bench: {url}: LMUpdate ended with status {status}: {summary}")
+    # The updater's own program is installed beside itself, as NAME.tmp.
+    installed_as = name + ".tmp" if name in ("LMUpdate.exe", "lumora.exe") else name
+    if not filecmp.cmp(os.path.join(root, "setup/lumora", installed_as), os.path.join(tmp, name, "new", name),
+                       shallow=False):
         sys.exit(f"delta_update_bench: {url}: the installed {name} is not the new one")
     shutil.rmtree(root)
     sent, lines = body_bytes(server, log_lines)

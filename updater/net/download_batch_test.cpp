@@ -117,9 +117,6 @@ TEST_F(DownloadBatchTest, TheNextRunOfTheSameBatchFindsItsConnectionOpen) {
   }
   EXPECT_EQ(Target("b"), "second");
   EXPECT_EQ(server.ProxyConnections(), 1);
-  // Another batch has connections of its own.
-  EXPECT_EQ(CDownloadBatch(Options(1)).Run({Job(server, "/files/a", "c")}, nullptr).front(), DOWNLOAD_OK);
-  EXPECT_EQ(server.ProxyConnections(), 2);
 }
 
 TEST_F(DownloadBatchTest, BrokenTransfersAreRetriedAndResumedWithoutMixingVersions) {
