@@ -28,11 +28,11 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def wine(*args, timeout=RUN_TIMEOUT, env=None):
+def wine(*args, timeout=RUN_TIMEOUT, env=None, cwd=None):
     """A Windows program in the run's prefix (with `env` added to the
-    environment): (exit code, output)."""
+    environment, started in `cwd`): (exit code, output)."""
     result = subprocess.run([WINE, *args], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout,
-                            env={**os.environ, **(env or {})})
+                            env={**os.environ, **(env or {})}, cwd=cwd)
     return result.returncode, result.stdout.decode("utf-8", "replace")
 
 
@@ -146,6 +146,34 @@ class WindowsUpdate(WindowsPrefix):
         self.assertEqual(installed, expected)
         self.assertIn(delta[0], fetched)
         self.assertNotIn("big.bin.acm", fetched)
+
+    def test_a_component_below_a_folder_with_a_blank_is_registered_by_the_system_folders_regsvr32(self):
+        # The recorder stands in for the 32-bit regsvr32.exe of the client's
+        # system folder (this prefix's may be missing or unable to run); it
+        # starts in the updater's own folder, where it writes its record.
+        regsvr32 = os.path.join(os.environ["WINEPREFIX"], "drive_c", "windows", "syswow64", "regsvr32.exe")
+        if os.path.exists(regsvr32):
+            shutil.copy(regsvr32, os.path.join(self.root, "regsvr32.exe"))
+            self.addCleanup(shutil.copy, os.path.join(self.root, "regsvr32.exe"), regsvr32)
+        else:
+            self.addCleanup(os.remove, regsvr32)
+        shutil.copy(os.path.join(TESTS_BIN, "lmu_folder_recorder.exe"), regsvr32)
+        component = os.path.join(self.client, "plug ins", "组件.dll")
+        os.makedirs(os.path.dirname(component))
+        with open(component, "wb") as f:
+            f.write(b"MZ component\r\n")
+        shutil.rmtree(self.release)
+        make_release(os.path.join(LINUX_BIN, "acm"), self.client, self.release,
+                     {"tools/setup.exe": RUN_ACTION, "plug ins/组件.dll": "regsvr32 /s @filename@"})
+        started_in = os.path.join(self.root, "updater folder")
+        os.makedirs(started_in)
+        with Nginx(self.release) as server:
+            code, out = wine(os.path.join(WINDOWS_BIN, "LMUpdate.exe"), server.base_url, "x", "false",
+                             cwd=started_in)
+        self.assertEqual(code, 0, out)
+        folder, args = read_started(started_in)
+        self.assertEqual(folder.lower(), windows_path(started_in).lower())
+        self.assertEqual(args, ["/s", windows_path(os.path.join(self.install, "plug ins", "组件.dll"))])
 
     def test_without_the_clients_setup_path_nothing_is_fetched_or_written(self):
         log = os.path.join(self.root, "run.log")

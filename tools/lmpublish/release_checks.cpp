@@ -76,7 +76,7 @@ ReleaseFile* FindFile(std::vector<ReleaseFile>& files, const std::wstring& wante
 }
 
 // Parameter text the updater makes of an action: without its markers, and
-// for a register action with the installed path in place of "@filename@".
+// for a register action with the quoted installed path in place of "@filename@".
 std::size_t CommandLength(const ReleaseFile& file, const std::wstring& action) {
   const bool inSystemFolder = action.find(L"@system32@") != std::wstring::npos;
   const bool isRegister = action.find(L"regsvr32") != std::wstring::npos;
@@ -86,8 +86,8 @@ std::size_t CommandLength(const ReleaseFile& file, const std::wstring& action) {
   std::size_t markers = 0;
   for (std::size_t at = 0; (at = rest.find(L"@filename@", at)) != std::wstring::npos; at += 10) ++markers;
   const std::size_t installed = !isRegister     ? 0
-                                : inSystemFolder ? kAssumedSystemFolderLength + 1 + Units(file.name)
-                                                 : InstalledPathLength(file);
+                                : inSystemFolder ? kAssumedSystemFolderLength + 1 + Units(file.name) + 2
+                                                 : InstalledPathLength(file) + 2;
   return Units(rest) - markers * 10 + markers * installed;
 }
 

@@ -10,6 +10,7 @@
 #include "log/outside_text.h"
 #include "log/wide_format.h"
 #include "net/url_parts.h"
+#include "platform/command_line.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/path_limit.h"
@@ -109,8 +110,9 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
       if (record.isRegister) {
         stringOps.ReplaceAll(value, L"regsvr32", L"");
         std::wstring installed =
-            record.inSystemFolder ? systemFolder + L"/" + record.fileName : record.localPath;
-        record.command = stringOps.ReplaceAll(value, L"@filename@", installed);
+            record.inSystemFolder ? systemFolder + platform::kPathSeparator + record.fileName : record.localPath;
+        // Quoted: a folder name with blanks would else split the path into several arguments.
+        record.command = stringOps.ReplaceAll(value, L"@filename@", platform::QuotedArgument(installed));
       } else {
         record.isRun = value.find(L"@filename@") != std::wstring::npos;
         if (record.isRun) record.command = stringOps.ReplaceAll(value, L"@filename@", L"");

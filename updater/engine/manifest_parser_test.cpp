@@ -105,7 +105,7 @@ TEST_F(ManifestParserTest, WorkedExample) {
 
   const UpdateFileInfo expected[3] = {
       {.url = root + L"/skin.dll.acm", .localPath = install_ + L"/skin/skin.dll",
-       .command = L" /s " + install_ + L"/skin/skin.dll", .fileName = L"skin.dll",
+       .command = L" /s \"" + install_ + L"/skin/skin.dll\"", .fileName = L"skin.dll",
        .subFolder = L"skin/", .length = 640, .crc = 0xA3F09E12, .crcText = L"a3f09e12",
        .zipSize = 311, .isRegister = true},
       {.url = root + L"/LMUpdate.exe.acm", .localPath = install_ + L"/LMUpdate.exe.tmp",
@@ -219,8 +219,9 @@ TEST_F(ManifestParserTest, ValuesAndActions) {
   // The target line's trailing blanks belong to the file name.
   const std::wstring local = install_ + L"/sub/x.dll  ";
   const Case cases[] = {
-      {"action=regsvr32 @filename@ @system32@", true, false, true, L" " + system_ + L"/x.dll   "},
-      {"action=regsvr32 /s @filename@ @filename@", true, false, false, L" /s " + local + L" " + local},
+      {"action=regsvr32 @filename@ @system32@", true, false, true, L" \"" + system_ + L"/x.dll  \" "},
+      {"action=regsvr32 /s @filename@ @filename@", true, false, false,
+       L" /s \"" + local + L"\" \"" + local + L"\""},
       {"action = @filename@ true", false, true, false, L"  true"},
       {"action=  IP@filename@", false, true, false, L"  IP"},
       {"action=@system32@@filename@", false, true, true, L""},
@@ -328,8 +329,8 @@ TEST_F(ManifestParserTest, TextsLongerThanARecordHoldsAreRefused) {
   EXPECT_EQ(parseWith("@appdir@\\" + std::string(room + 1, 'f'), "1", ""), 0u);
   EXPECT_EQ(parseWith("@appdir@\\a", std::string(41, '0') + "1234abcd", ""), 1u);
   EXPECT_EQ(parseWith("@appdir@\\a", std::string(42, '0') + "1234abcd", ""), 0u);
-  // command: a space, the installed path and the rest.
-  std::size_t rest = 259 - 1 - (install_.size() + 2);
+  // command: a space, the installed path in quotes and the rest.
+  std::size_t rest = 259 - 1 - (install_.size() + 2) - 2;
   EXPECT_EQ(parseWith("@appdir@\\a", "1", "regsvr32 @filename@" + std::string(rest, 'p')), 1u);
   EXPECT_EQ(parseWith("@appdir@\\a", "1", "regsvr32 @filename@" + std::string(rest + 1, 'p')), 0u);
 }

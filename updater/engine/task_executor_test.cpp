@@ -313,16 +313,18 @@ TEST_F(TaskExecutorTest, RunActionsStartTheInstalledProgramAndWait) {
 }
 
 TEST_F(TaskExecutorTest, RegisterActionsCallRegsvr32WithTheInstalledPath) {
-  WriteFile(dir_.Path("bin/regsvr32.exe"), "#!/bin/sh\necho \"$*\" >> '" + dir_.Path("registered") + "'\n");
+  // Each argument in brackets, a start's whole line in one write.
+  WriteFile(dir_.Path("bin/regsvr32.exe"),
+            "#!/bin/sh\nline=$(printf '[%s]' \"$@\")\necho \"$line\" >> '" + dir_.Path("registered") + "'\n");
   chmod(dir_.Path("bin/regsvr32.exe").c_str(), 0755);
   ScopedEnv path("PATH", dir_.Path("bin") + ":/usr/bin:/bin");
-  AddFile("skin/skin.dll", "component", "regsvr32 /s @filename@");
+  AddFile("skin files/skin.dll", "component", "regsvr32 /s @filename@");
   AddFile("sys.dll", "component", "regsvr32 /s @filename@ @system32@");
   EXPECT_EQ(RunUpdate(), UPDATE_OK);
   EXPECT_EQ(recorder_.messages.back(), R);
   // Registrations are not waited for.
-  const std::string first = "/s " + dir_.Path("install/skin/skin.dll") + "\n";
-  const std::string second = "/s " + dir_.Path("sys/sys.dll") + "\n";
+  const std::string first = "[/s][" + dir_.Path("install/skin files/skin.dll") + "]\n";
+  const std::string second = "[/s][" + dir_.Path("sys/sys.dll") + "]\n";
   std::string record;
   for (int i = 0; i < 500 && record.size() < first.size() + second.size(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

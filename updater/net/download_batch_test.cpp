@@ -345,25 +345,30 @@ TEST_F(DownloadBatchTest, AReportThatSaysNoStopsTheBatch) {
 }
 
 // A failure ends the batch at once, even while later transfers wait on a
-// server that says nothing (each client's blocked calls are cut off).
+// server that says nothing, before its head or in the body (each client's
+// blocked calls are cut off).
 TEST_F(DownloadBatchTest, AStopCutsOffTransfersBlockedOnASilentServer) {
-#ifdef _WIN32
-  // The stop closes the request handles, WinINet's documented cancel; Wine's
-  // client does not end a receive blocked in a request whose handle is closed.
-  GTEST_SKIP() << "Wine's WinINet does not cancel a blocked receive";
-#endif
   TestHttpServer server({"", nullptr, true, nullptr});
   DownloadOptions patient = Options();
   patient.timeouts = {60, 60, 1024};
   std::vector<DownloadJob> jobs = {Job(server, "/chunks/100/1000", "first"), Job(server, "/status/404", "gone"),
-                                   Job(server, "/silent", "s1")};
+                                   Job(server, "/silent", "s1"), Job(server, "/flaky/300000?fail=stall", "s2")};
   const auto start = std::chrono::steady_clock::now();
-  std::vector<DownloadResult> results = CDownloadBatch(patient).Run(jobs, nullptr);
-  const auto took = std::chrono::steady_clock::now() - start;
+  std::optional<std::chrono::steady_clock::time_point> failed;
+  std::vector<DownloadResult> results = CDownloadBatch(patient).Run(jobs, [&](std::size_t, DownloadResult r) {
+    if (r != DOWNLOAD_OK) failed = std::chrono::steady_clock::now();
+    return true;
+  });
+  const auto end = std::chrono::steady_clock::now();
   EXPECT_EQ(results[1], DOWNLOAD_NET_ERROR);
   EXPECT_EQ(Requests(server.RequestLog(), "/silent").size(), 1u) << server.RequestLog();
-  // Far below the 60 s the silent ones would take; room for a busy machine.
-  EXPECT_LT(took, std::chrono::seconds(15));
+  EXPECT_EQ(Requests(server.RequestLog(), "/flaky/300000?fail=stall").size(), 1u) << server.RequestLog();
+  EXPECT_EQ(Target("s2"), Pattern(300000).substr(0, 150000)) << "what arrived stays for a resume";
+  // Far below the 60 s the silent ones would take (30 s before this server
+  // gives up); room for a busy machine.
+  EXPECT_LT(end - start, std::chrono::seconds(15));
+  ASSERT_TRUE(failed);
+  EXPECT_LT(end - *failed, std::chrono::seconds(3)) << "the stop comes at once after the failure";
 }
 
 // One byte every 0.1 s is under a floor of 100 bytes a second: a stall, tried

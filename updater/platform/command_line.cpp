@@ -48,28 +48,30 @@ std::vector<std::wstring> SplitCommandLine(std::wstring_view text) {
   return args;
 }
 
+std::wstring QuotedArgument(const std::wstring& arg) {
+  std::wstring text = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes double only where a quote follows them.
+    text.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    text.push_back(c);
+  }
+  text.append(2 * backslashes, L'\\');
+  text.push_back(L'"');
+  return text;
+}
+
 std::wstring JoinCommandLine(const std::vector<std::wstring>& args) {
   std::wstring text;
   for (const std::wstring& arg : args) {
     if (!text.empty()) text.push_back(L' ');
-    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) {
-      text += arg;
-      continue;
-    }
-    text.push_back(L'"');
-    std::size_t backslashes = 0;
-    for (wchar_t c : arg) {
-      if (c == L'\\') {
-        ++backslashes;
-        continue;
-      }
-      // Backslashes double only where a quote follows them.
-      text.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-      backslashes = 0;
-      text.push_back(c);
-    }
-    text.append(2 * backslashes, L'\\');
-    text.push_back(L'"');
+    const bool plain = !arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos;
+    text += plain ? arg : QuotedArgument(arg);
   }
   return text;
 }

@@ -15,7 +15,12 @@ namespace platform {
 // backslashes are literal. Inside quotes, "" gives a literal quote.
 std::vector<std::wstring> SplitCommandLine(std::wstring_view text);
 
-// The parameter text that SplitCommandLine splits into exactly `args`.
+// `arg` in quotes, escaped so that SplitCommandLine and CommandLineToArgvW
+// give it back whole: a path with blanks or a trailing backslash included.
+std::wstring QuotedArgument(const std::wstring& arg);
+
+// The parameter text that SplitCommandLine splits into exactly `args`; an
+// argument is quoted only when it must be.
 std::wstring JoinCommandLine(const std::vector<std::wstring>& args);
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +17,9 @@ enum class InternetFailure {
 };
 
 // The client's state shared by the requests of a batch: it keeps the
-// connections they leave open for the next request to the same server.
+// connections they leave open for the next request to the same server. Its
+// requests run in the client's background mode, so that a caller never sits
+// inside the client where nothing can reach it.
 class InternetSession {
  public:
   // A direct connection (no proxy), whatever the system's settings say. A
@@ -39,9 +41,11 @@ class InternetSession {
   long receiveMs_;
 };
 
+struct RequestState;
+
 // One GET in HTTP/1.1. No cache, no cookies, no authentication, redirects
 // are not followed; HTTPS is verified against the system's trust store, and no
-// certificate error is ignored.
+// certificate error is ignored. One thread makes the calls and owns the handles.
 class InternetRequest {
  public:
   // Opens the request; nothing is sent yet. `url` is
@@ -54,8 +58,10 @@ class InternetRequest {
   // Sends the request with extra lines "Name: value" and waits for the head
   // of the answer; false on a failure.
   bool Send(const std::vector<std::string>& headers);
-  // From any thread: closes the request, so that a call blocked in it (a
-  // connection, a wait for data) fails at once, and so does every later one.
+  // From any thread: a call waiting on the network (a connection, a wait for
+  // data) fails at once, and so does every later one. The calling thread
+  // closes the handles then; Wine's client would not end a blocked call when
+  // another thread closed them.
   void Cancel();
 
   // How the last call failed; None while all went well.
@@ -66,11 +72,13 @@ class InternetRequest {
   long long Read(char* buffer, std::size_t size);
 
  private:
-  // The open request, null once it was closed by Cancel.
-  void* Handle();
-  void Fail();
+  // Runs `call` on the open request; one that goes on in the background is
+  // waited for until it ends or the request is cancelled. `later` tells it did.
+  template <typename Call>
+  bool Run(Call call, bool& later);
 
-  std::mutex mutex_;  // guards the handles against Cancel
+  // Outlives this object while the client may still finish a call into it.
+  std::shared_ptr<RequestState> state_;
   void* connection_ = nullptr;
   void* request_ = nullptr;
   InternetFailure failure_ = InternetFailure::None;

@@ -1,5 +1,5 @@
 // Tells the workers of a batch to stop: wakes those that pause, and cancels
-// the requests they are blocked in, from the stopping thread.
+// the requests they wait on, from the stopping thread.
 #pragma once
 
 #include <algorithm>

@@ -4,11 +4,30 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/text_convert.h"
 
 namespace platform {
+
+// What a call in the background writes into, and how it ended. The client
+// holds it through the request's context until it says the handle is gone.
+struct RequestState {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool ended = false;
+  bool cancelled = false;
+  DWORD error = 0;
+  std::wstring headers;
+  DWORD available = 0;
+  DWORD got = 0;
+  std::vector<char> buffer;
+};
+
 namespace {
 
 InternetFailure FailureOf(DWORD error) {
@@ -40,6 +59,22 @@ void SetTimeouts(HINTERNET handle, long connectMs, long receiveMs) {
   }
 }
 
+// The client calls this on its own threads.
+void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, void* information, DWORD) {
+  auto* owner = reinterpret_cast<std::shared_ptr<RequestState>*>(context);
+  if (!owner) return;
+  if (status == INTERNET_STATUS_REQUEST_COMPLETE) {
+    const auto* result = static_cast<const INTERNET_ASYNC_RESULT*>(information);
+    RequestState& state = **owner;
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.ended = true;
+    state.error = result->dwResult ? ERROR_SUCCESS : (result->dwError ? result->dwError : ERROR_INTERNET_INTERNAL_ERROR);
+    state.changed.notify_all();
+  } else if (status == INTERNET_STATUS_HANDLE_CLOSING) {
+    delete owner;
+  }
+}
+
 }  // namespace
 
 InternetSession::InternetSession(const std::wstring& agent, long connectMs, long receiveMs,
@@ -48,8 +83,12 @@ InternetSession::InternetSession(const std::wstring& agent, long connectMs, long
   DWORD connections = connectionsPerServer > 0 ? static_cast<DWORD>(connectionsPerServer) : 1;
   // A process-wide setting: the client allows only two by default.
   InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections, sizeof connections);
-  HINTERNET session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+  HINTERNET session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, INTERNET_FLAG_ASYNC);
   if (!session) return;
+  if (InternetSetStatusCallbackW(session, OnStatus) == INTERNET_INVALID_STATUS_CALLBACK) {
+    InternetCloseHandle(session);
+    return;
+  }
   SetTimeouts(session, connectMs, receiveMs);
   // One try per connection: the caller decides about trying again.
   DWORD retries = 1;
@@ -61,7 +100,8 @@ InternetSession::~InternetSession() {
   if (handle_) InternetCloseHandle(handle_);
 }
 
-InternetRequest::InternetRequest(const InternetSession& session, const std::string& url) {
+InternetRequest::InternetRequest(const InternetSession& session, const std::string& url)
+    : state_(std::make_shared<RequestState>()) {
   failure_ = InternetFailure::Other;
   if (!session.IsOpen()) return;
   std::wstring address = Utf8ToWide(url);
@@ -86,9 +126,12 @@ InternetRequest::InternetRequest(const InternetSession& session, const std::stri
                 INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTH | INTERNET_FLAG_NO_AUTO_REDIRECT |
                 INTERNET_FLAG_NO_UI;
   if (secure) flags |= INTERNET_FLAG_SECURE;
-  request_ = HttpOpenRequestW(connection_, L"GET", object.c_str(), L"HTTP/1.1", nullptr, nullptr, flags, 0);
+  auto* context = new std::shared_ptr<RequestState>(state_);
+  request_ = HttpOpenRequestW(connection_, L"GET", object.c_str(), L"HTTP/1.1", nullptr, nullptr, flags,
+                              reinterpret_cast<DWORD_PTR>(context));
   if (!request_) {
     failure_ = FailureOf(GetLastError());
+    delete context;
     return;
   }
   // Not every client hands the session's time-outs down to its requests.
@@ -96,45 +139,69 @@ InternetRequest::InternetRequest(const InternetSession& session, const std::stri
   failure_ = InternetFailure::None;
 }
 
-InternetRequest::~InternetRequest() { Cancel(); }
+InternetRequest::~InternetRequest() {
+  // A call still going on in the background ends with the request (on Wine
+  // only at its time-out, writing into the state the client still holds).
+  if (request_) InternetCloseHandle(request_);
+  if (connection_) InternetCloseHandle(connection_);
+}
 
 void InternetRequest::Cancel() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  // Closing the handles is the client's way to end a call blocked in them.
-  if (request_) InternetCloseHandle(std::exchange(request_, nullptr));
-  if (connection_) InternetCloseHandle(std::exchange(connection_, nullptr));
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->cancelled = true;
+  state_->changed.notify_all();
 }
 
-void* InternetRequest::Handle() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return failure_ == InternetFailure::None ? request_ : nullptr;
-}
-
-void InternetRequest::Fail() {
+template <typename Call>
+bool InternetRequest::Run(Call call, bool& later) {
+  later = false;
+  if (failure_ != InternetFailure::None) return false;
+  RequestState& state = *state_;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.ended = false;
+    if (state.cancelled) {
+      failure_ = InternetFailure::Other;
+      return false;
+    }
+  }
+  if (call(request_)) return true;
   DWORD error = GetLastError();
-  std::lock_guard<std::mutex> lock(mutex_);
-  // After a Cancel the error says only that the handle went away.
-  failure_ = request_ ? FailureOf(error) : InternetFailure::Other;
-}
-
-bool InternetRequest::Send(const std::vector<std::string>& headers) {
-  HINTERNET request = Handle();
-  if (!request) return false;
-  std::wstring lines;
-  for (const std::string& header : headers) lines += Utf8ToWide(header) + L"\r\n";
-  if (HttpSendRequestW(request, lines.c_str(), static_cast<DWORD>(lines.size()), nullptr, 0)) return true;
-  Fail();
+  if (error == ERROR_IO_PENDING) {
+    later = true;
+    std::unique_lock<std::mutex> lock(state.mutex);
+    state.changed.wait(lock, [&] { return state.ended || state.cancelled; });
+    // Cancelled: the error says nothing about the network.
+    if (!state.ended) {
+      failure_ = InternetFailure::Other;
+      return false;
+    }
+    if (state.error == ERROR_SUCCESS) return true;
+    error = state.error;
+  }
+  failure_ = FailureOf(error);
   return false;
 }
 
+bool InternetRequest::Send(const std::vector<std::string>& headers) {
+  state_->headers.clear();
+  for (const std::string& header : headers) state_->headers += Utf8ToWide(header) + L"\r\n";
+  bool later = false;
+  return Run(
+      [this](HINTERNET request) {
+        const std::wstring& lines = state_->headers;
+        return HttpSendRequestW(request, lines.c_str(), static_cast<DWORD>(lines.size()), nullptr, 0);
+      },
+      later);
+}
+
 std::string InternetRequest::Head() {
-  HINTERNET request = Handle();
-  if (!request) return {};
+  if (failure_ != InternetFailure::None) return {};
   std::wstring text(1024, L'\0');
   while (true) {
     DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
     DWORD index = 0;
-    if (HttpQueryInfoW(request, HTTP_QUERY_RAW_HEADERS_CRLF, text.data(), &bytes, &index)) {
+    if (HttpQueryInfoW(request_, HTTP_QUERY_RAW_HEADERS_CRLF, text.data(), &bytes, &index)) {
       text.resize(bytes / sizeof(wchar_t));
       return WideToUtf8(text);
     }
@@ -144,22 +211,24 @@ std::string InternetRequest::Head() {
 }
 
 long long InternetRequest::Read(char* buffer, std::size_t size) {
-  HINTERNET request = Handle();
-  if (!request) return -1;
+  RequestState& state = *state_;
   // Only what has arrived is asked for: a read that waits for more and then
-  // fails may drop the bytes it had already.
-  DWORD available = 0;
-  if (!InternetQueryDataAvailable(request, &available, 0, 0)) {
-    Fail();
+  // fails may drop the bytes it had already. A wait in the background says
+  // only that data came: the count comes from asking again.
+  bool later = true;
+  while (later)
+    if (!Run([&state](HINTERNET request) { return InternetQueryDataAvailable(request, &state.available, 0, 0); },
+             later))
+      return -1;
+  if (state.available == 0) return 0;
+  const DWORD wanted = std::min(state.available, static_cast<DWORD>(size));
+  if (state.buffer.size() < wanted) state.buffer.resize(wanted);
+  state.got = 0;
+  if (!Run([&state, wanted](HINTERNET request) { return InternetReadFile(request, state.buffer.data(), wanted, &state.got); },
+           later))
     return -1;
-  }
-  if (available == 0) return 0;
-  DWORD got = 0;
-  if (!InternetReadFile(request, buffer, std::min(available, static_cast<DWORD>(size)), &got)) {
-    Fail();
-    return -1;
-  }
-  return got;
+  std::memcpy(buffer, state.buffer.data(), state.got);
+  return state.got;
 }
 
 std::string ResolveUrl(const std::string& base, const std::string& reference) {
