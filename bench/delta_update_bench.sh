@@ -10,7 +10,8 @@
 # The full update's release has no deltas, so the client asks for Update.delta
 # in vain; for (a) a first installation (which asks for no list) shows what
 # that costs. Kinds alternate within a round and their order turns from round
-# to round; times are medians of ROUNDS (default 9). They include LMUpdate's
+# to round; times are medians of ROUNDS (default 9), the time ratio the median
+# of the rounds' ratios. They include LMUpdate's
 # fixed pauses (2 s at the start, 10 ms after the extraction), the same in
 # every run; the ratios are also given without them.
 set -euo pipefail
@@ -122,10 +123,12 @@ try:
                         log(f"{what}, {network}, round {r + 1}: {kind} {seconds:.3f} s, {sent} bytes")
                 median = {kind: statistics.median(t) for kind, t in times.items()}
                 bytes_ratio = wire["delta"] / wire["full"]
-                time_ratio = median["delta"] / median["full"]
+                # Each round's delta against the same round's full update, so that a change of the
+                # machine's load between rounds does not count.
+                time_ratio = statistics.median(d / f for d, f in zip(times["delta"], times["full"]))
                 net_ratio = (median["delta"] - PAUSES) / (median["full"] - PAUSES)
                 print(f"{what}, {network} (median of {rounds}): bytes {wire['delta']} / {wire['full']} = "
-                      f"{bytes_ratio:.4f}; time {median['delta']:.3f} s / {median['full']:.3f} s = {time_ratio:.3f} "
+                      f"{bytes_ratio:.4f}; time {median['delta']:.3f} s / {median['full']:.3f} s, ratio {time_ratio:.3f} "
                       f"({net_ratio:.3f} without the fixed pauses)")
                 if "first" in median:
                     print(f"{what}, {network}: the release without deltas, installed (asks for Update.delta) / "
