@@ -73,7 +73,8 @@ bench: build
 bench-pair:
 	JOBS=$(JOBS) scripts/lmupdate-exe-pair $(PAIR_COMMIT)
 
-# Every fuzz target for FUZZ_SECONDS (default 600) each; not part of make test.
+# Every fuzz target for FUZZ_SECONDS (default 600) each, or FUZZ_RUNS executions;
+# not part of make test.
 fuzz: build-san
 	scripts/run-fuzzers
 

@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # A whole update over a slow network: a release of 300 files (about 30 MiB)
 # served by nginx behind tests/support/delay_proxy.py (25 ms each way), over
-# HTTP and over HTTPS. Times LMUpdate URL "" false (download, unpack, check,
-# install; less its fixed pauses: 2 s at the start, 10 ms after each
-# extraction) against `curl --parallel --parallel-max 4` fetching the same
-# packages in one process, in the same run (best of ROUNDS each); the download
-# phase alone (build/bench/download_release) is shown beside it. Bars: whole
-# update / curl <= 1.10, peak resident memory < 64 MiB.
+# HTTP and over HTTPS. Times LMUpdate URL "" false (manifest, download, unpack,
+# check, install; less only its fixed start delay of 2 s: the 10 ms pauses
+# after the extractions count) against `curl --parallel --parallel-max 4`
+# fetching the same packages in one process over kept-open connections, the
+# two taking turns ROUNDS times; the medians are compared. The download phase
+# alone (build/bench/download_release) and where the whole update spends its
+# time (from its log's lines) are shown beside it. Bars: whole update / curl
+# <= 1.10, peak resident memory < 64 MiB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${LMU_BUILD_DIR:-$PWD/build}
-ROUNDS=${ROUNDS:-2}
+ROUNDS=${ROUNDS:-5}
 for tool in "$BUILD/bin/LMUpdate" "$BUILD/bench/download_release" "$BUILD/bin/acm" /usr/bin/time curl nginx openssl; do
   command -v "$tool" >/dev/null || { echo "network_bench: missing $tool" >&2; exit 1; }
 done
 exec python3 - "$BUILD" "$ROUNDS" <<'PY'
-import os, random, shutil, subprocess, sys, tempfile, time
+import os, random, shutil, statistics, subprocess, sys, tempfile, time
 sys.path.insert(0, "tests/e2e")
 from e2e_support import DelayProxy, Nginx, make_certs, make_release
 
@@ -64,12 +66,27 @@ def same_packages(folder, release):
     return len(names)
 
 
-PAUSES = 2 + FILES * 0.010
+START_DELAY = 2.0
+# The first line of each stage in the log; the run's end closes the last.
+STAGES = (("manifest and first package", "begin to download the ini file"), ("other packages", "begin to download file("),
+          ("unpack", "begin to uncompress the file("), ("install", "begin to copy the file("),
+          ("end", "summary: "))
+
+
+def stage_times(lines):
+    """Seconds from each stage's first log line to the next stage's."""
+    starts = {}
+    for at, line in lines:
+        for name, text in STAGES:
+            if name not in starts and text in line:
+                starts[name] = at
+    named = [name for name, _ in STAGES if name in starts]
+    return {a: starts[b] - starts[a] for a, b in zip(named, named[1:])}
 
 
 def whole_update(url, env):
     """LMUpdate's whole run into an installation of its own: seconds less
-    its fixed pauses, peak resident KiB."""
+    its start delay, peak resident KiB, seconds of each stage."""
     root = tempfile.mkdtemp(dir=tmp)
     for name in ("docs", "config/QUILLON", "system", "runtime", "setup"):
         os.makedirs(os.path.join(root, name))
@@ -78,12 +95,17 @@ def whole_update(url, env):
     run_env = {k: v for k, v in env.items() if k != "DISPLAY"}
     run_env.update(XDG_DOCUMENTS_DIR=f"{root}/docs", XDG_CONFIG_HOME=f"{root}/config",
                    XDG_CONFIG_DIRS=f"{root}/none", LMUPDATE_SYSTEM_DIR=f"{root}/system",
-                   XDG_RUNTIME_DIR=f"{root}/runtime")
+                   XDG_RUNTIME_DIR=f"{root}/runtime", LMUPDATE_LOG="console")
     os.chmod(f"{root}/runtime", 0o700)
     subprocess.run(["sync"], check=True)
     argv = ["/usr/bin/time", "-f", "%M", "-o", os.path.join(root, "rss"),
             os.path.join(build, "bin", "LMUpdate"), url, "", "false"]
-    seconds, _ = timed(argv, run_env)
+    start = time.monotonic()
+    program = subprocess.Popen(argv, env=run_env, stdout=subprocess.PIPE, text=True)
+    lines = [(time.monotonic() - start, line) for line in program.stdout]
+    if program.wait() != 0:
+        raise RuntimeError("LMUpdate failed: " + "".join(line for _, line in lines[-5:]))
+    seconds = time.monotonic() - start
     installed = os.path.join(root, "setup", "lumora")
     for rel in client_files:
         with open(os.path.join(installed, rel), "rb") as a, open(os.path.join(client, rel), "rb") as b:
@@ -91,7 +113,7 @@ def whole_update(url, env):
                 raise RuntimeError(f"{rel} is not installed as published")
     rss = int(open(os.path.join(root, "rss")).read().split()[-1])
     shutil.rmtree(root)
-    return seconds - PAUSES, rss
+    return seconds - START_DELAY, rss, stage_times(lines)
 
 
 def download_phase(url, env):
@@ -140,22 +162,32 @@ try:
             env = dict(os.environ, XDG_CONFIG_HOME=tmp, LMUPDATE_SYSTEM_DIR=tmp)
             if ca:
                 env["SSL_CERT_FILE"] = ca
-            best = {"update": None, "curl": None, "download": None}
+            times = {"update": [], "curl": [], "download": []}
+            stages = {}
             peak = 0
             for r in range(rounds):
-                t_update, rss = whole_update(url, env)
-                t_curl = curl(url, ca)
+                # Taking turns, so that a change in the machine's load falls on both.
+                first_ours = r % 2 == 0
+                t_curl = None if first_ours else curl(url, ca)
+                t_update, rss, stage = whole_update(url, env)
+                t_curl = t_curl if t_curl is not None else curl(url, ca)
                 t_download = download_phase(url, env)
                 peak = max(peak, rss)
-                log(f"{scheme} round {r + 1}: whole update {t_update:.2f} s (less {PAUSES:.1f} s of pauses), "
-                    f"curl {t_curl:.2f} s, download phase {t_download:.2f} s, peak {rss} KiB")
+                for key, value in stage.items():
+                    stages.setdefault(key, []).append(value)
+                log(f"{scheme} round {r + 1}: whole update {t_update:.2f} s (less the {START_DELAY:.0f} s start delay; "
+                    + ", ".join(f"{k} {v:.2f}" for k, v in stage.items()) + f"), curl {t_curl:.2f} s, "
+                    f"download phase {t_download:.2f} s, peak {rss} KiB")
                 for key, value in (("update", t_update), ("curl", t_curl), ("download", t_download)):
-                    best[key] = value if best[key] is None else min(best[key], value)
-        ratio = best["update"] / best["curl"]
-        print(f"{scheme.upper()} {FILES} files, {mib:.1f} MiB, {DELAY_MS} ms each way (best of {rounds}): "
-              f"whole update {best['update']:.2f} s, curl --parallel-max 4 {best['curl']:.2f} s, "
-              f"ratio {ratio:.3f} (bar 1.10); download phase {best['download']:.2f} s "
-              f"(ratio {best['download'] / best['curl']:.3f}); peak RSS {peak / 1024:.1f} MiB (bar 64)")
+                    times[key].append(value)
+        median = {key: statistics.median(values) for key, values in times.items()}
+        ratio = median["update"] / median["curl"]
+        print(f"{scheme.upper()} {FILES} files, {mib:.1f} MiB, {DELAY_MS} ms each way (median of {rounds}): "
+              f"whole update {median['update']:.2f} s, curl --parallel-max 4 {median['curl']:.2f} s, "
+              f"ratio {ratio:.3f} (bar 1.10); download phase {median['download']:.2f} s "
+              f"(ratio {median['download'] / median['curl']:.3f}); stages "
+              + ", ".join(f"{k} {statistics.median(v):.2f} s" for k, v in stages.items())
+              + f"; peak RSS {peak / 1024:.1f} MiB (bar 64)")
         passed = passed and ratio <= 1.10 and peak < 64 * 1024
     print("network_bench:", "PASS" if passed else "FAIL")
     sys.exit(0 if passed else 1)

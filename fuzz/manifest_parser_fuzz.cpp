@@ -9,22 +9,29 @@
 
 namespace {
 
-struct Folders {
-  Folders() { setenv("LMUPDATE_SYSTEM_DIR", dir.Path("system").c_str(), 1); }
+// One engine for the whole run, as a run has one: each input replaces the
+// manifest's bytes as they would have been read and checked, so no file is
+// written or read per input.
+struct Fixture {
+  Fixture() {
+    setenv("LMUPDATE_SYSTEM_DIR", dir.Path("system").c_str(), 1);
+    install = dir.WPath("install");
+    engine.Init(L"&&" + dir.WPath("Update.ini"), install, dir.wpath() + L"/base");
+  }
   testsupport::TempDir dir;
+  std::wstring install;
+  CUpdateEngine engine;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Folders folders;
-  const testsupport::TempDir& dir = folders.dir;
-  testsupport::WriteFile(dir.Path("Update.ini"),
-                         std::string(reinterpret_cast<const char*>(data), size));
-  std::wstring install = dir.WPath("install");
-  CUpdateEngine engine;
-  engine.Init(L"&&" + dir.WPath("Update.ini"), install, dir.wpath() + L"/base");
-  engine.DownloadManifest();
+  static Fixture fixture;
+  CUpdateEngine& engine = fixture.engine;
+  const std::wstring& install = fixture.install;
+  engine.updateList.Clear();
+  engine.manifestBytes = std::string(reinterpret_cast<const char*>(data), size);
+  engine.manifestReady = 1;
   int changed = 0;
   if (!engine.ParseManifest(changed)) std::abort();
   int count = 0;

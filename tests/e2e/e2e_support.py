@@ -386,6 +386,25 @@ def installed_name(rel):
     return rel + ".tmp" if os.path.basename(rel) in SPECIAL_NAMES else rel
 
 
+def wineserver_beside(wine):
+    """The wineserver of the Wine whose loader is `wine` (Debian keeps it off PATH)."""
+    return os.path.join(os.path.dirname(os.path.realpath(wine)), "wineserver")
+
+
+def own_wine_prefix(wine, work, display):
+    """A 64-bit Wine prefix of its own, booted, in `work` (its home folder
+    there too: Wine links Documents and Desktop to it), drawing on `display`.
+    Gives the environment that runs programs in it."""
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEARCH="win64", WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=", XDG_DATA_HOME=os.path.join(work, "data"),
+               XDG_CONFIG_HOME=os.path.join(work, "config"), HOME=os.path.join(work, "home"), TZ="CST-8",
+               DISPLAY=display)
+    os.makedirs(env["HOME"], exist_ok=True)
+    subprocess.run([wine, "wineboot", "--init"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=300, check=True)
+    return env
+
+
 @contextlib.contextmanager
 def xvfb():
     """An X server of our own on a free display; yields its DISPLAY text."""
@@ -463,18 +482,22 @@ class Screen:
         fields = dict(line.split("=", 1) for line in self._xdotool("getwindowgeometry", "--shell", window).split())
         return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
 
-    def find_window(self, pid, width, height, timeout=20):
-        """The visible window of process `pid` with that size."""
+    def find_window(self, pid, width=None, height=None, timeout=20):
+        """The visible window of process `pid` with that size; with no size,
+        the first one wider than 100 pixels (not a helper window)."""
         found = []
+
+        def fits(size):
+            return size == (width, height) if width is not None else size[0] > 100
 
         def look():
             for window in self._xdotool("search", "--onlyvisible", "--pid", str(pid)).split():
-                if self.geometry(window)[2:] == (width, height):
+                if fits(self.geometry(window)[2:]):
                     found.append(window)
                     return True
             return False
 
-        wait_until(look, timeout, f"a {width}x{height} window of process {pid}", step=0.2)
+        wait_until(look, timeout, f"a {width or 'wide'}x{height or 'any'} window of process {pid}", step=0.2)
         return found[0]
 
     def shoot(self, window, name):
@@ -483,6 +506,15 @@ class Screen:
         path = os.path.join(ARTIFACTS, name)
         subprocess.run(["import", "-window", window, path], env=self.env, check=True, timeout=30)
         return path
+
+    def pixels(self, window):
+        """The window's picture: (width, height, bytes R G B row by row)."""
+        ppm = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=self.env, check=True,
+                             capture_output=True, timeout=30).stdout
+        # P6, width, height, maximum value, one blank, then the samples.
+        fields = ppm.split(maxsplit=4)
+        width, height = int(fields[1]), int(fields[2])
+        return width, height, fields[4][-3 * width * height:]
 
     def click(self, window, x, y):
         """A left click at (x, y) inside the window."""

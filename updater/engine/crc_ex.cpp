@@ -3,31 +3,39 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "platform/file.h"
 
 namespace {
 
-std::uint32_t Reflect(std::uint32_t value, int bits) {
+constexpr std::uint32_t Reflect(std::uint32_t value, int bits) {
   std::uint32_t r = 0;
   for (int i = 0; i < bits; ++i)
     if (value & (1u << i)) r |= 1u << (bits - 1 - i);
   return r;
 }
 
-// Files are read in pieces, so memory stays flat whatever their size.
-constexpr std::size_t kPiece = 256 * 1024;
-
-}  // namespace
-
-CRC_Ex::CRC_Ex() {
+// Built once by the compiler: engines and checkers are made per run and per test.
+constexpr std::array<std::uint32_t, 256> MakeTable() {
+  std::array<std::uint32_t, 256> table{};
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint32_t v = Reflect(i, 8) << 24;
     for (int k = 0; k < 8; ++k) v = (v & 0x80000000u) ? (v << 1) ^ 0x04C11DB7u : v << 1;
     table[i] = Reflect(v, 32);
   }
+  return table;
 }
+
+constexpr std::array<std::uint32_t, 256> kTable = MakeTable();
+
+// Files are read in pieces, so memory stays flat whatever their size.
+constexpr std::size_t kPiece = 256 * 1024;
+
+}  // namespace
+
+CRC_Ex::CRC_Ex() { std::copy(kTable.begin(), kTable.end(), table); }
 
 // zlib's crc32 gives the same result as the table walk, many times faster.
 std::uint32_t CRC_Ex::Compute(const void* buffer, std::uint32_t length) const {

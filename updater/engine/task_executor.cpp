@@ -57,10 +57,19 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   }
   phase = RunPhase::Download;
   SendUpdateMessage(window, WM_UPDATE_DOWNLOADING);
-  if (!DownloadPackages(window)) return UPDATE_ERR_DOWNLOAD;
-  phase = RunPhase::Unpack;
-  SendUpdateMessage(window, WM_UPDATE_UNPACKING);
-  if (!UnpackPackages(window)) return UPDATE_ERR_UNPACK;
+  // Each package is unpacked as soon as it and every one before it are in,
+  // while later ones download; the unpack phase reports the outcomes.
+  if (!localManifest)
+    unpackQueue = std::make_unique<UnpackQueue>([this](const UpdateFileInfo& r) { return UnpackRecord(r); });
+  const bool downloaded = DownloadPackages(window);
+  if (downloaded) {
+    phase = RunPhase::Unpack;
+    SendUpdateMessage(window, WM_UPDATE_UNPACKING);
+  }
+  const bool unpacked = downloaded && UnpackPackages(window);
+  unpackQueue.reset();
+  if (!downloaded) return UPDATE_ERR_DOWNLOAD;
+  if (!unpacked) return UPDATE_ERR_UNPACK;
   phase = RunPhase::Copy;
   SendUpdateMessage(window, WM_UPDATE_COPYING);
 
@@ -149,6 +158,7 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
   auto passUpTo = [&](std::size_t end) {
     for (; next < end; ++next) {
       LMU_LOG(L"begin to download file(%s)", records[next]->fileName.c_str());
+      if (unpackQueue) unpackQueue->Add(records[next]);
       SendUpdateMessage(window, WM_UPDATE_FILE_DONE);
       LMU_LOG(L"file(%s) download success!", records[next]->fileName.c_str());
     }
@@ -238,25 +248,17 @@ CUpdateEngine::Leftover CUpdateEngine::PackageJob(const UpdateFileInfo& record, 
 bool CUpdateEngine::UnpackPackages(MessageTarget* window) {
   for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
     LMU_LOG(L"begin to uncompress the file(%s)", r->fileName.c_str());
-    const std::wstring unpacked = WorkPath(workFolder, *r, L"");
-    const std::wstring package = WorkPath(workFolder, *r, L".acm");
-    bool ok = true;
-    if (platform::PathExists(unpacked)) {
-      // Checked by the download phase; a package beside it is spare.
-      platform::DeleteFile(package);
-    } else if (!localManifest) {
-      ok = Unpack(*r, package, unpacked);
-      platform::SleepMilliseconds(kExtractPauseMs);
-      // Content that is not what the manifest announced fails the run; the
-      // package goes, so that the next run fetches it anew.
-      if (ok && !checksum.CheckFile(unpacked, r->crc)) {
-        LMU_LOG(L"file(%s) is not the content the manifest announces", r->fileName.c_str());
-        ok = false;
-      }
-      if (!ok) platform::DeleteFile(unpacked);
-      platform::DeleteFile(package);
+    const UnpackOutcome outcome = unpackQueue && unpackQueue->Holds(r) ? unpackQueue->Wait(r) : UnpackRecord(*r);
+    // A package goes only here, so that a failed download phase leaves every
+    // package it fetched; a bad one is fetched anew by the next run.
+    if (!localManifest || platform::PathExists(WorkPath(workFolder, *r, L""))) {
+      platform::DeleteFile(WorkPath(workFolder, *r, L".acm"));
     }
-    if (!ok) {
+    if (outcome == UnpackOutcome::NotListedPackage)
+      LMU_LOG(L"file(%s) is not the package the signed release lists; removed", r->fileName.c_str());
+    if (outcome == UnpackOutcome::NotAnnouncedContent)
+      LMU_LOG(L"file(%s) is not the content the manifest announces", r->fileName.c_str());
+    if (outcome != UnpackOutcome::Unpacked) {
       LMU_LOG(L"file(%s) uncompress failed!", r->fileName.c_str());
       return false;
     }
@@ -266,18 +268,31 @@ bool CUpdateEngine::UnpackPackages(MessageTarget* window) {
   return true;
 }
 
+// Runs on the unpack queue's thread: it logs nothing, sends nothing and
+// leaves the package in place.
+UnpackOutcome CUpdateEngine::UnpackRecord(const UpdateFileInfo& record) const {
+  const std::wstring unpacked = WorkPath(workFolder, record, L"");
+  // One found unpacked was checked by the download phase.
+  if (localManifest || platform::PathExists(unpacked)) return UnpackOutcome::Unpacked;
+  UnpackOutcome outcome = Unpack(record, WorkPath(workFolder, record, L".acm"), unpacked);
+  platform::SleepMilliseconds(kExtractPauseMs);
+  // Content that is not what the manifest announced fails the run.
+  if (outcome == UnpackOutcome::Unpacked && !checksum.CheckFile(unpacked, record.crc))
+    outcome = UnpackOutcome::NotAnnouncedContent;
+  if (outcome != UnpackOutcome::Unpacked) platform::DeleteFile(unpacked);
+  return outcome;
+}
+
 // The package is opened once: its listed digest is taken and its entry
 // unpacked through the same handle, so no one can swap it in between.
-bool CUpdateEngine::Unpack(const UpdateFileInfo& record, const std::wstring& package, const std::wstring& unpacked) {
+UnpackOutcome CUpdateEngine::Unpack(const UpdateFileInfo& record, const std::wstring& package,
+                                    const std::wstring& unpacked) const {
   platform::File file = platform::File::Open(package, platform::File::Mode::Read);
-  if (!file.IsOpen()) return false;
+  if (!file.IsOpen()) return UnpackOutcome::Broken;
   if (const SignedFile* listed = SignedPackage(record)) {
-    if (!IsListedDigest(DigestOfOpenFile(file), *listed) || !file.Seek(0)) {
-      LMU_LOG(L"file(%s) is not the package the signed release lists; removed", record.fileName.c_str());
-      return false;
-    }
+    if (!IsListedDigest(DigestOfOpenFile(file), *listed) || !file.Seek(0)) return UnpackOutcome::NotListedPackage;
   }
-  return UnpackOpenPackage(file.handle(), unpacked);
+  return UnpackOpenPackage(file.handle(), unpacked) ? UnpackOutcome::Unpacked : UnpackOutcome::Broken;
 }
 
 bool CUpdateEngine::CopyFiles(MessageTarget* window) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -193,6 +194,58 @@ TEST_F(TaskExecutorTest, ContentThatDoesNotMatchItsChecksumFailsTheUnpacking) {
   EXPECT_EQ(Installed("b.dll"), "old");
   EXPECT_FALSE(fs::exists(Work("b.dll.acm")));
   EXPECT_FALSE(fs::exists(Work("b.dll")));
+}
+
+// Packages are unpacked while later ones still download; a bad one is still
+// reported by the unpack phase after every download, or not at all when a
+// later download fails, and nothing is installed either way.
+TEST_F(TaskExecutorTest, APackageFailingWhileLaterOnesDownloadIsReportedByTheUnpackPhase) {
+  struct Case {
+    const char* what;
+    std::function<void(Release&)> spoil;
+    bool laterDownloadFails;
+  } cases[] = {
+      {"not a zip", [](Release& t) { WriteFile(t.dir_.Path("www/f1.dll.acm"), "not a zip"); }, false},
+      {"other content", [](Release& t) { t.release_.Repack("f1.dll", "tampered"); }, false},
+      {"not a zip, a later download fails", [](Release& t) { WriteFile(t.dir_.Path("www/f1.dll.acm"), "not a zip"); },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::LogCapture log;
+    Release t;
+    constexpr int kFiles = 12;
+    for (int i = 0; i < kFiles; ++i) t.AddFile("f" + std::to_string(i) + ".dll", std::string(200000 + i, 'x'));
+    c.spoil(t);
+    if (c.laterDownloadFails) fs::remove(t.dir_.Path("www/f11.dll.acm"));
+    const UpdateStatus status = t.RunUpdate();
+    std::vector<unsigned> expected{D};
+    expected.insert(expected.end(), c.laterDownloadFails ? kFiles - 1 : kFiles, F);
+    if (!c.laterDownloadFails) expected.insert(expected.end(), {U, F});
+    EXPECT_EQ(status, c.laterDownloadFails ? UPDATE_ERR_DOWNLOAD : UPDATE_ERR_UNPACK);
+    EXPECT_EQ(t.recorder_.messages, expected);
+    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(t.Installed("f" + std::to_string(i) + ".dll"), "<missing>") << i;
+    EXPECT_FALSE(fs::exists(t.Work("lmUpdateEnd.txt")));
+    // After a failed download the bad package stays as it came, as any other.
+    EXPECT_EQ(fs::exists(t.Work("f1.dll.acm")), c.laterDownloadFails);
+    EXPECT_FALSE(fs::exists(t.Work("f1.dll")));
+    const std::vector<std::wstring> lines = log.Messages();
+    auto first = [&](const std::wstring& text) {
+      return std::find_if(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.find(text) != l.npos; });
+    };
+    auto lastDownload = std::find_if(lines.rbegin(), lines.rend(), [](const std::wstring& l) {
+      return l.find(L"download success!") != l.npos;
+    });
+    ASSERT_NE(lastDownload, lines.rend());
+    const auto failed = first(L"file(f1.dll) uncompress failed!");
+    if (c.laterDownloadFails) {
+      EXPECT_EQ(first(L"uncompress"), lines.end());
+    } else {
+      ASSERT_NE(failed, lines.end());
+      EXPECT_GT(failed - lines.begin(), lines.rend() - lastDownload - 1);
+      EXPECT_EQ(first(L"file(f2.dll) uncompress"), lines.end());
+    }
+  }
 }
 
 TEST_F(TaskExecutorTest, WhatAnEarlierRunLeftIsReused) {

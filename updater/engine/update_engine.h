@@ -16,6 +16,7 @@
 #include "engine/message_target.h"
 #include "engine/my_string.h"
 #include "engine/run_phase.h"
+#include "engine/unpack_queue.h"
 #include "engine/update_file_info_link.h"
 #include "engine/update_messages.h"
 #include "net/download_batch.h"
@@ -92,8 +93,12 @@ class CUpdateEngine {
   // The CRC-32 of an installed file, read once per run.
   std::uint32_t InstalledCrc(const std::wstring& path) const;
   bool UnpackPackages(MessageTarget* window);
+  // The unpack phase's work on one record, without its log and messages:
+  // RunTasks has it done by `unpackQueue` as each package arrives.
+  UnpackOutcome UnpackRecord(const UpdateFileInfo& record) const;
   // Unpacks the record's package, checking it first against the signed list.
-  bool Unpack(const UpdateFileInfo& record, const std::wstring& package, const std::wstring& unpacked);
+  UnpackOutcome Unpack(const UpdateFileInfo& record, const std::wstring& package,
+                       const std::wstring& unpacked) const;
   bool CopyFiles(MessageTarget* window);
   // Replaces `destination` with the content of `source` in one step, then
   // deletes `source`; false, keeping `source`, when the copy is not complete.
@@ -125,6 +130,8 @@ class CUpdateEngine {
   // Why the last failed move failed, for the log.
   std::wstring failureCause;
   DownloadOptions downloadOptions;
+  // Unpacks the packages of RunTasks while later ones download; null outside it.
+  std::unique_ptr<UnpackQueue> unpackQueue;
   // Given by the run's driver; without a key the release is not verified.
   ReleaseTrust trust;
   // Keeps the serial and list digest of a release that was installed whole;

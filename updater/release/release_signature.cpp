@@ -42,17 +42,6 @@ bool ReadFileFields(std::string_view line, SignedFile& file) {
   return IsPlainName(file.name);
 }
 
-std::string ListText(const ReleaseList& list) {
-  std::string text = std::string(kFormatLine) + "\n";
-  text += "serial " + std::to_string(list.serial) + "\n";
-  text += "expires " + std::to_string(list.expires) + "\n";
-  for (const SignedFile& file : list.files)
-    text += "file " + std::to_string(file.size) + " " + crypto::DigestText(file.sha256) + " " + file.name + "\n";
-  for (const SignedFile& file : list.contents)
-    text += "content " + std::to_string(file.size) + " " + crypto::DigestText(file.sha256) + " " + file.name + "\n";
-  return text;
-}
-
 // What the signature covers: the list's bytes through their digest.
 std::string SignedDigest(std::string_view body) {
   const crypto::Sha256Digest digest = crypto::Sha256Of(body);
@@ -62,6 +51,16 @@ std::string SignedDigest(std::string_view body) {
 std::string Problem(const std::string& what) { return std::string(kReleaseSignatureName) + ": " + what; }
 
 ReadReleaseResult Refused(const std::string& what) { return {std::nullopt, Problem(what)}; }
+
+// Why `text` does not start as this updater's format; empty when it does.
+std::string FormatProblem(std::string_view text) {
+  if (!text.starts_with(kFormatWord)) return Problem("not a release signature file");
+  const std::size_t firstEnd = text.find('\n');
+  if (firstEnd != std::string_view::npos && text.substr(0, firstEnd) != kFormatLine)
+    return Problem("format " + OutsideText(text.substr(kFormatWord.size(), firstEnd - kFormatWord.size())) +
+                   " is not known to this updater");
+  return "";
+}
 
 // A tag as later formats may add them: lower-case letters, digits and '-'.
 bool IsTag(std::string_view tag) {
@@ -83,8 +82,19 @@ const SignedFile* ReleaseList::Find(std::string_view name) const { return FindIn
 
 const SignedFile* ReleaseList::FindContent(std::string_view name) const { return FindIn(contents, name); }
 
+std::string ReleaseListText(const ReleaseList& list) {
+  std::string text = std::string(kFormatLine) + "\n";
+  text += "serial " + std::to_string(list.serial) + "\n";
+  text += "expires " + std::to_string(list.expires) + "\n";
+  for (const SignedFile& file : list.files)
+    text += "file " + std::to_string(file.size) + " " + crypto::DigestText(file.sha256) + " " + file.name + "\n";
+  for (const SignedFile& file : list.contents)
+    text += "content " + std::to_string(file.size) + " " + crypto::DigestText(file.sha256) + " " + file.name + "\n";
+  return text;
+}
+
 std::optional<std::string> SignedReleaseText(const ReleaseList& list, const crypto::Ed25519SecretKey& key) {
-  std::string text = ListText(list);
+  std::string text = ReleaseListText(list);
   const auto signature = crypto::SignEd25519(key, SignedDigest(text));
   if (!signature) return std::nullopt;
   text += std::string(kSignatureWord) +
@@ -92,28 +102,40 @@ std::optional<std::string> SignedReleaseText(const ReleaseList& list, const cryp
   return text;
 }
 
-ReadReleaseResult ReadSignedRelease(std::string_view text, const crypto::Ed25519PublicKey& key) {
-  if (!text.starts_with(kFormatWord)) return Refused("not a release signature file");
-  const std::size_t firstEnd = text.find('\n');
-  if (firstEnd != std::string_view::npos && text.substr(0, firstEnd) != kFormatLine)
-    return Refused("format " + OutsideText(text.substr(kFormatWord.size(), firstEnd - kFormatWord.size())) +
-                   " is not known to this updater");
-  if (!text.ends_with('\n')) return Refused("truncated");
+SignedReleaseParts SplitSignedRelease(std::string_view text) {
+  SignedReleaseParts parts;
+  if (std::string problem = FormatProblem(text); !problem.empty()) {
+    parts.problem = std::move(problem);
+    return parts;
+  }
+  if (!text.ends_with('\n')) {
+    parts.problem = Problem("truncated");
+    return parts;
+  }
   const std::size_t lastStart = text.rfind('\n', text.size() - 2) + 1;
   const std::string_view last = text.substr(lastStart, text.size() - 1 - lastStart);
-  if (!last.starts_with(kSignatureWord)) return Refused("truncated (no signature at its end)");
+  if (!last.starts_with(kSignatureWord)) {
+    parts.problem = Problem("truncated (no signature at its end)");
+    return parts;
+  }
   const std::optional<std::string> signatureBytes = Base64Decode(last.substr(kSignatureWord.size()));
-  crypto::Ed25519Signature signature;
-  if (!signatureBytes || signatureBytes->size() != signature.size()) return Refused("the signature is malformed");
-  std::memcpy(signature.data(), signatureBytes->data(), signature.size());
-  const std::string_view body = text.substr(0, lastStart);
-  if (!crypto::VerifyEd25519(key, SignedDigest(body), signature)) return Refused("the signature does not match the release key");
+  if (!signatureBytes || signatureBytes->size() != parts.signature.size()) {
+    parts.problem = Problem("the signature is malformed");
+    return parts;
+  }
+  std::memcpy(parts.signature.data(), signatureBytes->data(), parts.signature.size());
+  parts.body = text.substr(0, lastStart);
+  return parts;
+}
 
+ReadReleaseResult ReadReleaseBody(std::string_view body) {
+  if (std::string problem = FormatProblem(body); !problem.empty()) return {std::nullopt, std::move(problem)};
+  if (!body.empty() && !body.ends_with('\n')) return Refused("truncated");
   // Signed by the publisher: what follows only guards against a faulty lmpublish.
   ReleaseList list;
   list.digest = crypto::Sha256Of(body);
   std::set<std::string> names, contentNames;
-  std::size_t at = firstEnd + 1, number = 1;
+  std::size_t at = body.find('\n') + 1, number = 1;
   bool serial = false, expires = false;
   while (at < body.size()) {
     const std::size_t end = body.find('\n', at);
@@ -143,4 +165,12 @@ ReadReleaseResult ReadSignedRelease(std::string_view text, const crypto::Ed25519
   if (!expires) return Refused("no serial or expiry");
   if (!list.Find(kManifestName)) return Refused(std::string("does not list ") + kManifestName);
   return {std::move(list), ""};
+}
+
+ReadReleaseResult ReadSignedRelease(std::string_view text, const crypto::Ed25519PublicKey& key) {
+  const SignedReleaseParts parts = SplitSignedRelease(text);
+  if (!parts.problem.empty()) return {std::nullopt, parts.problem};
+  if (!crypto::VerifyEd25519(key, SignedDigest(parts.body), parts.signature))
+    return Refused("the signature does not match the release key");
+  return ReadReleaseBody(parts.body);
 }

@@ -57,3 +57,15 @@ struct ReadReleaseResult {
 // Checks the signature with `key` first, then reads the list. Every file
 // name is unique and Update.ini is among them; so is every content name.
 ReadReleaseResult ReadSignedRelease(std::string_view text, const crypto::Ed25519PublicKey& key);
+
+// The two steps of ReadSignedRelease, each a parser of the server's bytes.
+struct SignedReleaseParts {
+  std::string_view body;  // the signed bytes, up to the signature line
+  crypto::Ed25519Signature signature{};
+  std::string problem;  // why the file is malformed; empty when it is not
+};
+SignedReleaseParts SplitSignedRelease(std::string_view text);
+// Reads the list from a body whose signature has been checked.
+ReadReleaseResult ReadReleaseBody(std::string_view body);
+// The body SignedReleaseText signs.
+std::string ReleaseListText(const ReleaseList& list);
