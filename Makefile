@@ -13,7 +13,7 @@ SAN_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
            UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
            LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 
-.PHONY: test deps build build-san windows dist test-plain test-san test-windows bench fuzz demo demo-windows clean
+.PHONY: test deps build build-san windows dist test-plain test-san test-windows bench bench-pair fuzz demo demo-windows clean
 
 test: deps
 	$(MAKE) test-plain
@@ -67,6 +67,11 @@ test-windows: windows build
 
 bench: build
 	scripts/run-benchmarks
+
+# The real pair of bench/delta_update_bench.sh: LMUpdate.exe at an earlier
+# commit and at this tree, into build-pair/ (minutes; the bench then uses it).
+bench-pair:
+	JOBS=$(JOBS) scripts/lmupdate-exe-pair $(PAIR_COMMIT)
 
 # Every fuzz target for FUZZ_SECONDS (default 600) each, or FUZZ_RUNS executions;
 # not part of make test.

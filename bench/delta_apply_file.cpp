@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const delta::DeltaResult result = delta::ApplyDeltaFile(platform::Utf8ToWide(argv[1]), platform::Utf8ToWide(argv[2]),
-                                                          platform::Utf8ToWide(argv[3]));
+                                                          platform::Utf8ToWide(argv[3]), true);
   std::fprintf(stderr, "%ls\n", delta::DescribeDeltaResult(result));
   return result == delta::DeltaResult::Ok ? 0 : 1;
 }

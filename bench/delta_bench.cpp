@@ -41,7 +41,7 @@ void BM_ApplyDelta(benchmark::State& state) {
   Pair& pair = Files();
   for (auto _ : state) {
     const auto result =
-        delta::ApplyDeltaFile(pair.dir.WPath("lib.so.delta"), pair.dir.WPath("old.so"), pair.dir.WPath("out/lib.so"));
+        delta::ApplyDeltaFile(pair.dir.WPath("lib.so.delta"), pair.dir.WPath("old.so"), pair.dir.WPath("out/lib.so"), true);
     if (result != delta::DeltaResult::Ok) state.SkipWithError("the delta did not apply");
   }
   state.counters["delta_bytes"] = static_cast<double>(pair.deltaSize);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Applying a delta to a 512 MiB file: peak resident memory (must stay under
-# 64 MiB) and wall time against `acm unpack` of the full package, in one run.
+# 64 MiB) and time against `acm unpack` of the full package, in one run.
 set -euo pipefail
 build=${LMU_BUILD_DIR:-build}
 work=$(mktemp -d)
@@ -45,14 +45,31 @@ with open(os.path.join(work, "new.delta"), "wb") as f:
 PY
 mkdir "$work/unpacked"
 "$build/bin/acm" pack "$work/new.acm" "$work/new"
-start=$(date +%s.%N)
-"$build/bin/acm" unpack "$work/new.acm" "$work/unpacked/new"
-unpack=$(echo "$(date +%s.%N) - $start" | bc)
-start=$(date +%s.%N)
-/usr/bin/time -v "$build/bench/delta_apply_file" "$work/new.delta" "$work/old" "$work/applied" 2> "$work/time"
-apply=$(echo "$(date +%s.%N) - $start" | bc)
-kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
-cmp "$work/applied" "$work/new"
-echo "delta on 512 MiB: peak RSS ${kib} KiB ($((kib / 1024)) MiB, bar 64 MiB); apply ${apply} s, acm unpack ${unpack} s," \
-     "ratio $(echo "scale=2; $apply / $unpack" | bc) (bar <= 1)"
+# Both write the whole file and flush it; on a shared machine the flush
+# dominates and varies, so the two alternate ROUNDS times and the medians
+# count, of the wall time and of the processor time (user + system).
+rounds=${ROUNDS:-3}
+for round in $(seq "$rounds"); do
+  /usr/bin/time -f "unpack %e %U %S" "$build/bin/acm" unpack "$work/new.acm" "$work/unpacked/new" 2>> "$work/times"
+  rm -f "$work/unpacked/new"
+  /usr/bin/time -v "$build/bench/delta_apply_file" "$work/new.delta" "$work/old" "$work/applied" 2> "$work/time"
+  awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = t[n] + 60 * t[n - 1]} /User time/ {u = $2}
+              /System time/ {y = $2} END {print "apply", s, u, y}' "$work/time" >> "$work/times"
+  kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
+  cmp "$work/applied" "$work/new"
+  rm -f "$work/applied"
+done
+python3 - "$work/times" "$kib" <<'PY'
+import statistics, sys
+runs = {}
+for line in open(sys.argv[1]):
+    kind, wall, user, system = line.split()
+    runs.setdefault(kind, []).append((float(wall), float(user) + float(system)))
+wall = {k: statistics.median(w for w, _ in v) for k, v in runs.items()}
+cpu = {k: statistics.median(c for _, c in v) for k, v in runs.items()}
+kib = int(sys.argv[2])
+print(f"delta on 512 MiB: peak RSS {kib} KiB ({kib // 1024} MiB, bar 64 MiB); median of {len(runs['apply'])}: "
+      f"apply {wall['apply']:.2f} s, acm unpack {wall['unpack']:.2f} s, ratio {wall['apply'] / wall['unpack']:.2f} "
+      f"(bar <= 1); processor time {cpu['apply']:.2f} s / {cpu['unpack']:.2f} s = {cpu['apply'] / cpu['unpack']:.2f}")
+PY
 [ "$kib" -lt $((64 * 1024)) ]

@@ -87,9 +87,11 @@ def read_record(record, timeout=10):
     return lines[0], lines[1:]
 
 
-def make_certs(folder):
-    """A test CA (ca.pem) and a server certificate for 127.0.0.1 (server.pem, server.key)."""
-    subprocess.run([sys.executable, TEST_SERVER, "--make-certs", folder], check=True, timeout=60)
+def make_certs(folder, crl_url=None):
+    """A test CA (ca.pem) and a server certificate for 127.0.0.1 (server.pem, server.key);
+    with `crl_url`, the certificate names that revocation list and ca.crl is it."""
+    extra = ["--crl-url", crl_url] if crl_url else []
+    subprocess.run([sys.executable, TEST_SERVER, "--make-certs", folder, *extra], check=True, timeout=60)
 
 
 def tree(folder):

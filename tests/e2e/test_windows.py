@@ -2,8 +2,10 @@
 127.0.0.1, with its setup path in the registry of the run's Wine prefix
 (scripts/test-windows makes one per run), and acm.exe and lmpublish.exe against
 the Linux tools."""
+import hashlib
 import os
 import shutil
+import ssl
 import struct
 import subprocess
 import tempfile
@@ -11,7 +13,7 @@ import unittest
 import zipfile
 from urllib.parse import unquote
 
-from e2e_support import BINARY_DIR, SOURCE_DIR, Nginx, log_messages, summary_of, tree, wait_until
+from e2e_support import BINARY_DIR, SOURCE_DIR, Nginx, log_messages, make_certs, summary_of, tree, wait_until
 from release import make_release
 
 WINE = os.environ.get("LMU_WINE", "")
@@ -19,6 +21,7 @@ WINDOWS_BIN = os.path.join(BINARY_DIR, "bin")
 TESTS_BIN = os.path.join(BINARY_DIR, "tests")
 LINUX_BIN = os.path.join(os.environ.get("LMU_LINUX_BINARY_DIR", os.path.join(SOURCE_DIR, "build")), "bin")
 SETUP_KEY = r"HKLM\SOFTWARE\QUILLON\WORKDESK"
+ROOT_STORE = r"HKLM\Software\Microsoft\SystemCertificates\Root\Certificates"
 RUN_TIMEOUT = 180
 RUN_ACTION = "@filename@ --server IP/x false"
 
@@ -118,6 +121,52 @@ class WindowsUpdate(WindowsPrefix):
         self.assertEqual((summary["status"], summary["installed"]), ("0", 4))
         self.assertGreaterEqual(summary["bytes"], served)
 
+    def update_to_the_end(self, server):
+        """A run that succeeds: (the installation less the run program's record, the names fetched)."""
+        code, out = self.update(server)
+        self.assertEqual(code, 0, out)
+        read_started(self.install)
+        fetched = sorted(unquote(line.split()[1].rsplit("/", 1)[1]) for line in server.access_log())
+        installed = tree(self.install)
+        del installed["started"]
+        return installed, fetched
+
+    def trust_in_prefix(self, ca_pem):
+        """Adds `ca_pem` to the machine's root store of the run's prefix, where
+        Windows and Wine keep it: a key named by the certificate's SHA-1 with the
+        certificate as a serialized property (CERT_CERT_PROP_ID) in "Blob"."""
+        with open(ca_pem, encoding="ascii") as f:
+            der = ssl.PEM_cert_to_DER_cert(f.read())
+        key = ROOT_STORE + "\\" + hashlib.sha1(der).hexdigest().upper()
+        blob = struct.pack("<III", 32, 1, len(der)) + der
+        code, out = wine("reg", "add", key, "/v", "Blob", "/t", "REG_BINARY", "/d", blob.hex(), "/f", timeout=60)
+        self.assertEqual(code, 0, out)
+        self.addCleanup(wine, "reg", "delete", key, "/f", timeout=60)
+
+    def test_an_update_over_https_is_refused_until_the_ca_is_trusted(self):
+        certs = os.path.join(self.root, "certs")
+        published = os.path.join(self.root, "published")
+        os.makedirs(certs)
+        os.makedirs(published)
+        before = tree(self.install)
+        expected = dict(before)
+        expected.update(tree(self.client))
+        # The certificate names a revocation list on loopback, as Windows wants
+        # one checked (Wine's client asks for none of a trusted chain).
+        with Nginx(published, release_conf=False) as lists:
+            make_certs(certs, lists.base_url + "/ca.crl")
+            shutil.copy(os.path.join(certs, "ca.crl"), published)
+            with Nginx(self.release, os.path.join(certs, "server.pem"), os.path.join(certs, "server.key")) as server:
+                code, out = self.update(server)
+                self.assertEqual(code, 1, out)
+                self.assertEqual(summary_of(log_messages(self.log))["phase"], "manifest")
+                self.assertEqual(tree(self.install), before)
+                self.trust_in_prefix(os.path.join(certs, "ca.pem"))
+                installed, fetched = self.update_to_the_end(server)
+        self.assertEqual(installed, expected)
+        self.assertIn("Update.ini", fetched)
+        self.assertIn("big.bin.acm", fetched)
+
     def test_an_installed_file_is_updated_through_its_delta(self):
         # The installed big.bin is an earlier build's; the release (made by the Linux lmpublish) has its delta.
         old_build = os.path.join(self.root, "old-build")
@@ -137,12 +186,7 @@ class WindowsUpdate(WindowsPrefix):
         expected = tree(self.install)
         expected.update(tree(self.client))
         with Nginx(self.release) as server:
-            code, out = self.update(server)
-            self.assertEqual(code, 0, out)
-            read_started(self.install)
-            fetched = sorted(unquote(line.split()[1].rsplit("/", 1)[1]) for line in server.access_log())
-        installed = tree(self.install)
-        del installed["started"]
+            installed, fetched = self.update_to_the_end(server)
         self.assertEqual(installed, expected)
         self.assertIn(delta[0], fetched)
         self.assertNotIn("big.bin.acm", fetched)

@@ -3,7 +3,7 @@
 
   http_test_server.py --port-file FILE [--root DIR] [--log FILE] [--cert PEM --key PEM]
                       [--keep-alive]
-  http_test_server.py --make-certs DIR
+  http_test_server.py --make-certs DIR [--crl-url URL]
 
 Paths:
   /files/NAME       the file NAME below --root (sent with sendfile), else 404;
@@ -320,7 +320,10 @@ class Server(http.server.ThreadingHTTPServer):
         pass  # refused handshakes and dropped clients are part of the tests
 
 
-def make_certs(folder):
+def make_certs(folder, crl_url=None):
+    """ca.pem/ca.key, and server.pem/server.key for 127.0.0.1 and localhost.
+    With `crl_url` the server's certificate names it as its revocation list,
+    and ca.crl (DER, as served) is the CA's list, revoking nothing."""
     def run(*argv):
         subprocess.run(["openssl", *argv], cwd=folder, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -332,12 +335,24 @@ def make_certs(folder):
         "-addext", "keyUsage=critical,keyCertSign,cRLSign")
     run("req", *curve, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1")
     with open(os.path.join(folder, "server.ext"), "w") as ext:
-        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+        # Wine's client matches a host only against DNS names, an address too.
+        ext.write("subjectAltName=IP:127.0.0.1,DNS:127.0.0.1,DNS:localhost\n"
                   "basicConstraints=CA:FALSE\n"
                   "keyUsage=critical,digitalSignature\n"
                   "extendedKeyUsage=serverAuth\n")
+        if crl_url:
+            ext.write(f"crlDistributionPoints=URI:{crl_url}\n")
     run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
         "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext")
+    if crl_url:
+        with open(os.path.join(folder, "ca.cnf"), "w") as conf:
+            conf.write("[ca]\ndefault_ca = test\n[test]\ndatabase = index.txt\ncrlnumber = crlnumber\n"
+                       "default_md = sha256\ndefault_crl_days = 2\n")
+        open(os.path.join(folder, "index.txt"), "w").close()
+        with open(os.path.join(folder, "crlnumber"), "w") as number:
+            number.write("01\n")
+        run("ca", "-gencrl", "-config", "ca.cnf", "-keyfile", "ca.key", "-cert", "ca.pem", "-out", "ca.crl.pem")
+        run("crl", "-in", "ca.crl.pem", "-outform", "DER", "-out", "ca.crl")
 
 
 def main():
@@ -348,10 +363,11 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--make-certs")
+    parser.add_argument("--crl-url")
     parser.add_argument("--keep-alive", action="store_true")
     args = parser.parse_args()
     if args.make_certs:
-        make_certs(args.make_certs)
+        make_certs(args.make_certs, args.crl_url)
         return
     if args.keep_alive:
         Handler.protocol_version = "HTTP/1.1"

@@ -453,7 +453,7 @@ TEST_F(DeltaPublishTest, ChangedFilesGetADeltaAndUpdateIniStaysAsItWas) {
   EXPECT_LT(deltas[0].size * 10, withDeltas["app.dll.acm"].size());
   EXPECT_NE(Manifest().find("crc=" + Hex(deltas[0].newCrc)), std::string::npos);
   ASSERT_EQ(delta::ApplyDeltaFile(dir_.WPath("out/" + Narrow(deltas[0].name)), dir_.WPath("old/bin/app.dll"),
-                                  dir_.WPath("rebuilt.dll")),
+                                  dir_.WPath("rebuilt.dll"), true),
             delta::DeltaResult::Ok);
   EXPECT_TRUE(ReadFile(dir_.Path("rebuilt.dll")) == ReadFile(dir_.Path("build/bin/app.dll")));
 
@@ -484,7 +484,7 @@ TEST_F(DeltaPublishTest, OneDeltaPerEarlierVersionAlsoWithOnlyChanged) {
   for (const auto& [from, entry] : {std::pair{"old", deltas[0]}, std::pair{"older", deltas[1]}}) {
     SCOPED_TRACE(from);
     EXPECT_EQ(delta::ApplyDeltaFile(dir_.WPath("out/" + Narrow(entry.name)), dir_.WPath(std::string(from) + "/bin/app.dll"),
-                                    dir_.WPath("rebuilt.dll")),
+                                    dir_.WPath("rebuilt.dll"), true),
               delta::DeltaResult::Ok);
     EXPECT_TRUE(ReadFile(dir_.Path("rebuilt.dll")) == ReadFile(dir_.Path("build/bin/app.dll")));
   }

@@ -96,16 +96,28 @@ class Rebuild {
   std::uint32_t crc_ = Crc(0, nullptr, 0);
 };
 
-}  // namespace
-
-DeltaResult ApplyDelta(ZipInput& patch, ZipInput& oldFile, ZipOutput& out) {
+DeltaResult ReadHeader(ZipInput& patch, std::optional<Header>& header) {
   std::uint64_t patchSize = 0;
   unsigned char raw[kHeaderSize];
   if (!patch.SizeFromStart(patchSize)) return DeltaResult::ReadFailed;
   if (patchSize < kHeaderSize) return DeltaResult::BadDelta;
   if (!patch.ReadAt(0, raw, sizeof raw)) return DeltaResult::ReadFailed;
-  const std::optional<Header> header = DecodeHeader(raw, patchSize);
-  if (!header) return DeltaResult::BadDelta;
+  header = DecodeHeader(raw, patchSize);
+  return header ? DeltaResult::Ok : DeltaResult::BadDelta;
+}
+
+}  // namespace
+
+std::optional<Header> ReadDeltaFileHeader(const std::wstring& patchPath) {
+  ZipInput patch;
+  std::optional<Header> header;
+  if (patch.OpenFile(patchPath) != ZipResult::Ok || ReadHeader(patch, header) != DeltaResult::Ok) return std::nullopt;
+  return header;
+}
+
+DeltaResult ApplyDelta(ZipInput& patch, ZipInput& oldFile, ZipOutput& out) {
+  std::optional<Header> header;
+  if (const DeltaResult read = ReadHeader(patch, header); read != DeltaResult::Ok) return read;
   // The old file's CRC-32 is not read here: the caller chose the delta by it,
   // and a wrong old file cannot pass the result's check.
   std::uint64_t oldSize = 0;
@@ -114,13 +126,13 @@ DeltaResult ApplyDelta(ZipInput& patch, ZipInput& oldFile, ZipOutput& out) {
   return Rebuild(patch, oldFile, out, *header).Run();
 }
 
-DeltaResult ApplyDeltaFile(const std::wstring& patchPath, const std::wstring& oldPath,
-                           const std::wstring& newPath) {
+DeltaResult ApplyDeltaFile(const std::wstring& patchPath, const std::wstring& oldPath, const std::wstring& newPath,
+                           bool durable) {
   ZipInput patch;
   ZipInput oldFile;
   if (patch.OpenFile(patchPath) != ZipResult::Ok || oldFile.OpenFile(oldPath) != ZipResult::Ok)
     return DeltaResult::ReadFailed;
-  // Written beside the target and renamed only when whole and on the disk.
+  // Written beside the target and renamed only when whole (and, when durable, on the disk).
   const std::wstring partial = platform::TemporaryPathFor(newPath);
   ZipOutput out;
   DeltaResult result = DeltaResult::WriteFailed;
@@ -128,7 +140,7 @@ DeltaResult ApplyDeltaFile(const std::wstring& patchPath, const std::wstring& ol
     result = ApplyDelta(patch, oldFile, out);
     if (!out.Close() && result == DeltaResult::Ok) result = DeltaResult::WriteFailed;
   }
-  if (result == DeltaResult::Ok && !(platform::SyncFile(partial) && platform::RenameFile(partial, newPath)))
+  if (result == DeltaResult::Ok && !((!durable || platform::SyncFile(partial)) && platform::RenameFile(partial, newPath)))
     result = DeltaResult::WriteFailed;
   if (result != DeltaResult::Ok) platform::DeleteFile(partial);
   return result;

@@ -3,8 +3,10 @@
 // and memory stays a few hundred KiB whatever the sizes.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "delta/delta_format.h"
 #include "delta/delta_result.h"
 
 class ZipInput;
@@ -19,8 +21,13 @@ namespace delta {
 DeltaResult ApplyDelta(ZipInput& patch, ZipInput& oldFile, ZipOutput& out);
 
 // The same on files. The result is written beside `newPath` and takes that
-// name (replacing a file there) only when whole and on the disk.
-DeltaResult ApplyDeltaFile(const std::wstring& patchPath, const std::wstring& oldPath,
-                           const std::wstring& newPath);
+// name (replacing a file there) only when whole and, when `durable`, on the
+// disk (a working file that is checked at every use needs no flush).
+DeltaResult ApplyDeltaFile(const std::wstring& patchPath, const std::wstring& oldPath, const std::wstring& newPath,
+                           bool durable);
+
+// The header of the delta at `patchPath`: what it is made from and what it
+// makes. Nothing when the file cannot be read or is not a delta.
+std::optional<Header> ReadDeltaFileHeader(const std::wstring& patchPath);
 
 }  // namespace delta

@@ -188,12 +188,12 @@ TEST(DeltaApplier, FileFormTakesTheNewNameOnlyWhenWhole) {
   testsupport::WriteFile(dir.Path("bad.delta"), hand.Encode([](delta::Header& h) { h.newCrc ^= 1; }));
   testsupport::WriteFile(dir.Path("kept"), "earlier");
 
-  EXPECT_EQ(delta::ApplyDeltaFile(dir.WPath("good.delta"), dir.WPath("old"), dir.WPath("new")), DeltaResult::Ok);
+  EXPECT_EQ(delta::ApplyDeltaFile(dir.WPath("good.delta"), dir.WPath("old"), dir.WPath("new"), true), DeltaResult::Ok);
   EXPECT_EQ(testsupport::ReadFile(dir.Path("new")), hand.newFile);
-  EXPECT_EQ(delta::ApplyDeltaFile(dir.WPath("bad.delta"), dir.WPath("old"), dir.WPath("kept")),
+  EXPECT_EQ(delta::ApplyDeltaFile(dir.WPath("bad.delta"), dir.WPath("old"), dir.WPath("kept"), true),
             DeltaResult::NewMismatch);
   EXPECT_EQ(testsupport::ReadFile(dir.Path("kept")), "earlier");
-  EXPECT_EQ(delta::ApplyDeltaFile(dir.WPath("good.delta"), dir.WPath("missing"), dir.WPath("other")),
+  EXPECT_EQ(delta::ApplyDeltaFile(dir.WPath("good.delta"), dir.WPath("missing"), dir.WPath("other"), true),
             DeltaResult::ReadFailed);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(testsupport::FsPath(dir.path())))

@@ -119,7 +119,7 @@ TEST(DeltaMaker, FileFormWritesADeltaThatApplies) {
   ASSERT_TRUE(delta::MakeDeltaFile(dir.WPath("old"), dir.WPath("new"), dir.WPath("d")));
   EXPECT_FALSE(delta::MakeDeltaFile(dir.WPath("missing"), dir.WPath("new"), dir.WPath("e")));
   EXPECT_FALSE(testsupport::ReadFile(dir.Path("e")).has_value());
-  ASSERT_EQ(delta::ApplyDeltaFile(dir.WPath("d"), dir.WPath("old"), dir.WPath("out")), delta::DeltaResult::Ok);
+  ASSERT_EQ(delta::ApplyDeltaFile(dir.WPath("d"), dir.WPath("old"), dir.WPath("out"), true), delta::DeltaResult::Ok);
   EXPECT_TRUE(testsupport::ReadFile(dir.Path("out")) == newFile);
 }
 

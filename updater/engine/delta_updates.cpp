@@ -10,6 +10,7 @@
 #include "engine/update_engine.h"
 #include "engine/work_path.h"
 #include "log/log.h"
+#include "net/byte_count_observer.h"
 #include "net/download_batch.h"
 #include "platform/file_system.h"
 #include "platform/text_convert.h"
@@ -30,23 +31,29 @@ const delta::DeltaEntry* DeltaFor(const std::vector<delta::DeltaEntry>& entries,
 
 }  // namespace
 
-std::optional<std::vector<delta::DeltaEntry>> CUpdateEngine::FetchDeltaList() {
-  const SignedFile* expected = nullptr;
-  if (signedRelease) {
-    expected = signedRelease->Find(delta::kDeltaListName);
-    if (!expected) return std::nullopt;  // a release without deltas
-  }
+DownloadResult CUpdateEngine::FetchManifestAndDeltaList(const DownloadJob& manifest) {
+  deltaList.reset();
+  std::vector<DownloadJob> jobs{manifest};
+  // A first installation holds no delta's source; a signed release lists its deltas.
+  const SignedFile* expected = signedRelease ? signedRelease->Find(delta::kDeltaListName) : nullptr;
+  const bool wanted = platform::PathExists(installFolder) && (!signedRelease || expected);
   const std::wstring path = workFolder + L"/" + platform::Utf8ToWide(delta::kDeltaListName);
-  platform::DeleteFile(path);
-  DownloadJob job{downloadRoot + L"/" + platform::Utf8ToWide(delta::kDeltaListName), path, L"", nullptr};
   std::optional<PackageCheck> check;
-  if (expected) job.observer = &check.emplace(*expected, path);
-  CDownloadBatch batch(downloadOptions);
-  const bool fetched = batch.Run({job}, nullptr)[0] == DOWNLOAD_OK;
+  std::optional<ByteCountObserver> counter;
+  if (wanted) {
+    platform::DeleteFile(path);
+    counter.emplace(bytesDownloaded, expected ? &check.emplace(*expected, path) : nullptr);
+    jobs.push_back({downloadRoot + L"/" + platform::Utf8ToWide(delta::kDeltaListName), path, L"", &*counter,
+                    delta::kMaxDeltaListSize});
+  }
+  // Behind the manifest in list order: a list that cannot be had never stops the manifest.
+  const std::vector<DownloadResult> results = Downloads().Run(jobs, nullptr);
+  if (!wanted) return results[0];
   const std::optional<std::string> text =
-      fetched ? platform::ReadSmallFile(path, delta::kMaxDeltaListSize) : std::nullopt;
+      results[1] == DOWNLOAD_OK ? platform::ReadSmallFile(path, delta::kMaxDeltaListSize) : std::nullopt;
   platform::DeleteFile(path);
-  return text ? delta::ReadDeltaList(*text) : std::nullopt;
+  if (text) deltaList = delta::ReadDeltaList(*text);
+  return results[0];
 }
 
 std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
@@ -59,9 +66,7 @@ std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
     std::wstring path = installFolder + L"/" + r->subFolder + r->fileName;
     if (!r->inSystemFolder && platform::PathExists(path)) installed.emplace_back(r, std::move(path));
   }
-  if (installed.empty()) return made;
-  const std::optional<std::vector<delta::DeltaEntry>> entries = FetchDeltaList();
-  if (!entries || entries->empty()) return made;
+  if (installed.empty() || !deltaList || deltaList->empty()) return made;
 
   struct Candidate {
     const UpdateFileInfo* record;
@@ -71,20 +76,21 @@ std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
   std::vector<Candidate> candidates;
   std::vector<DownloadJob> jobs;
   std::deque<PackageCheck> checks;
+  std::deque<ByteCountObserver> counters;
   for (const auto& [r, path] : installed) {
-    const delta::DeltaEntry* entry = DeltaFor(*entries, *r, checksum.FileCrc(path));
+    const delta::DeltaEntry* entry = DeltaFor(*deltaList, *r, InstalledCrc(path));
     if (!entry) continue;
     const SignedFile* expected = signedRelease ? signedRelease->Find(platform::WideToUtf8(entry->name)) : nullptr;
     if (signedRelease && !expected) continue;
     const std::wstring target = WorkPath(workFolder, *r, L".delta");
-    jobs.push_back({downloadRoot + L"/" + entry->name, target, target + L".tag", nullptr});
-    if (expected) jobs.back().observer = &checks.emplace_back(*expected, target);
+    PackageCheck* check = expected ? &checks.emplace_back(*expected, target) : nullptr;
+    jobs.push_back(
+        {downloadRoot + L"/" + entry->name, target, target + L".tag", &counters.emplace_back(bytesDownloaded, check)});
     candidates.push_back({r, path, entry->name});
   }
   if (jobs.empty()) return made;
 
-  CDownloadBatch batch(downloadOptions);
-  const std::vector<DownloadResult> results = batch.Run(jobs, nullptr);
+  const std::vector<DownloadResult> results = Downloads().Run(jobs, nullptr);
   for (std::size_t j = 0; j < jobs.size(); ++j) {
     const UpdateFileInfo& record = *candidates[j].record;
     const std::wstring unpacked = WorkPath(workFolder, record, L"");
@@ -93,13 +99,15 @@ std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
       why = L"not the delta the signed release lists";
     } else if (results[j] != DOWNLOAD_OK) {
       why = L"not fetched";
+    } else if (const auto header = delta::ReadDeltaFileHeader(jobs[j].targetPath);
+               header && header->newCrc != record.crc) {
+      why = L"the result's CRC-32 is not the manifest's";
     } else {
-      const delta::DeltaResult applied = delta::ApplyDeltaFile(jobs[j].targetPath, candidates[j].installed, unpacked);
-      // The result is checked as an unpacked package is.
-      if (applied != delta::DeltaResult::Ok)
-        why = delta::DescribeDeltaResult(applied);
-      else if (!checksum.CheckFile(unpacked, record.crc))
-        why = L"the result's CRC-32 is not the manifest's";
+      // The result is checked as an unpacked package is: the applier checks its
+      // CRC-32 as it writes it against the delta's, now known to be the manifest's.
+      const delta::DeltaResult applied =
+          delta::ApplyDeltaFile(jobs[j].targetPath, candidates[j].installed, unpacked, false);
+      if (applied != delta::DeltaResult::Ok) why = delta::DescribeDeltaResult(applied);
     }
     platform::DeleteFile(jobs[j].targetPath);
     platform::DeleteFile(jobs[j].resumePath);

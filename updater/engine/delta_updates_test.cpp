@@ -75,7 +75,8 @@ struct DeltaRelease {
 
   testsupport::TempDir dir_;
   testsupport::ScopedEnv system_{"LMUPDATE_SYSTEM_DIR", dir_.Path("sys")};
-  testsupport::TestHttpServer server_{testsupport::TestHttpServer::Options{dir_.Path("www")}};
+  testsupport::TestHttpServer::Proxy proxy_{0, 0};  // counts the connections
+  testsupport::TestHttpServer server_{testsupport::TestHttpServer::Options{dir_.Path("www"), nullptr, true, &proxy_}};
   testsupport::TestRelease release_{dir_.Path("www")};
   CUpdateEngine engine_;
   std::string deltaName_;
@@ -101,6 +102,15 @@ TEST_F(DeltaUpdateTest, TheInstalledSourceIsUpdatedThroughItsDelta) {
     EXPECT_NE(std::find(messages.begin(), messages.end(), std::wstring(line)), messages.end()) << line;
   for (const auto& entry : fs::recursive_directory_iterator(dir_.Path("base/lumora")))
     EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+}
+
+TEST_F(DeltaUpdateTest, TheListAndTheDeltasCostNoConnectionOfTheirOwn) {
+  EXPECT_EQ(RunUpdate(), UPDATE_OK);
+  EXPECT_TRUE(Requested("Update.delta"));
+  EXPECT_TRUE(Requested(deltaName_));
+  EXPECT_TRUE(Requested("readme.txt.acm"));
+  // The manifest and the list at once, on two connections; the delta and the package reuse them.
+  EXPECT_EQ(server_.ProxyConnections(), 2);
 }
 
 TEST_F(DeltaUpdateTest, AFirstInstallationAsksForNoList) {

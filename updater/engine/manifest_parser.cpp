@@ -58,6 +58,7 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
     manifestReady = 0;
     return false;
   }
+  installedCrcs.clear();
   const std::wstring systemFolder = platform::SystemFolder();
   ManifestLineReader lines(*manifestBytes);
   std::wstring value;
@@ -144,7 +145,13 @@ bool CUpdateEngine::NeedsUpdate(const std::wstring& subFolder, const std::wstrin
   std::wstring installed = inSystemFolder ? platform::SystemFolder() + L"/" + fileName
                                           : installFolder + L"/" + subFolder + fileName;
   if (!FileExists(installed)) return true;
-  return FormatWide(L"%x", checksum.FileCrc(installed)) != crcText;
+  return FormatWide(L"%x", InstalledCrc(installed)) != crcText;
+}
+
+std::uint32_t CUpdateEngine::InstalledCrc(const std::wstring& path) const {
+  const auto known = installedCrcs.find(path);
+  if (known != installedCrcs.end()) return known->second;
+  return installedCrcs[path] = checksum.FileCrc(path);
 }
 
 bool CUpdateEngine::FileExists(const std::wstring& path) const { return platform::PathExists(path); }

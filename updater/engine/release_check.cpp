@@ -4,7 +4,6 @@
 #include "engine/update_engine.h"
 #include "log/log.h"
 #include "net/byte_count_observer.h"
-#include "net/http_download.h"
 #include "platform/error_text.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -42,14 +41,12 @@ bool CUpdateEngine::ReadReleaseList() {
     text = platform::ReadSmallFile(platform::FolderOf(manifestPath) + L"/" + signatureName, kMaxReleaseSignatureSize);
   } else {
     const std::wstring path = workFolder + L"/" + signatureName;
-    CHttpDownload download;
-    download.SetOptions(downloadOptions);
     ByteCountObserver counter(bytesDownloaded, nullptr);
-    download.SetObserver(&counter);
-    if (download.Download(downloadRoot + L"/" + signatureName, path, kMaxReleaseSignatureSize) == DOWNLOAD_OK)
+    const DownloadJob job{downloadRoot + L"/" + signatureName, path, L"", &counter, kMaxReleaseSignatureSize};
+    if (Downloads().Run({job}, nullptr)[0] == DOWNLOAD_OK)
       text = platform::ReadSmallFile(path, kMaxReleaseSignatureSize);
     else
-      LMU_LOG(L"cause: %s", download.FailureCause().c_str());
+      LMU_LOG(L"cause: %s", Downloads().FailureCause(0).c_str());
     platform::DeleteFile(path);
   }
   if (!text) return RefuseRelease(signatureName + L" cannot be had");

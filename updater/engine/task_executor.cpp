@@ -164,7 +164,7 @@ bool CUpdateEngine::DownloadPackages(MessageTarget* window) {
     }
   };
   bool ok = true;
-  CDownloadBatch batch(downloadOptions);
+  CDownloadBatch& batch = Downloads();
   std::vector<DownloadResult> results =
       batch.Run(jobs, [&](std::size_t j, DownloadResult result) {
         passUpTo(recordOfJob[j]);

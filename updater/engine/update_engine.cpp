@@ -2,7 +2,6 @@
 
 #include "log/log.h"
 #include "net/byte_count_observer.h"
-#include "net/http_download.h"
 #include "net/url_parts.h"
 #include "platform/file_system.h"
 #include "platform/folder_walk.h"
@@ -52,14 +51,12 @@ std::int32_t CUpdateEngine::DownloadManifest() {
   std::wstring address = downloadRoot + L"/Update.ini";
   LMU_LOG(L"begin to download the ini file, url=\"%s, filePath = \"%s\"", AddressForLog(address).c_str(),
           manifestPath.c_str());
-  CHttpDownload download;
-  download.SetOptions(downloadOptions);
   ByteCountObserver counter(bytesDownloaded, nullptr);
-  download.SetObserver(&counter);
-  DownloadResult result = download.Download(address, manifestPath, listed ? listed->size : kMaxManifestSize);
+  DownloadResult result =
+      FetchManifestAndDeltaList({address, manifestPath, L"", &counter, listed ? listed->size : kMaxManifestSize});
   if (result != DOWNLOAD_OK) {
     LMU_LOG(L"ini file downlod failed and errorID = %ld", static_cast<long>(result));
-    LMU_LOG(L"cause: %s", download.FailureCause().c_str());
+    LMU_LOG(L"cause: %s", Downloads().FailureCause(0).c_str());
     platform::DeleteFile(manifestPath);
     // A signed release's manifest that cannot be had as listed is not tried again.
     return listed ? RefuseRelease(L"Update.ini is not the one Update.sig lists") : 0;
@@ -71,6 +68,11 @@ std::int32_t CUpdateEngine::DownloadManifest() {
   }
   manifestReady = 1;
   return 1;
+}
+
+CDownloadBatch& CUpdateEngine::Downloads() {
+  if (!downloads) downloads = std::make_unique<CDownloadBatch>(downloadOptions);
+  return *downloads;
 }
 
 std::uint64_t CUpdateEngine::FolderDataSize(const std::wstring& folder) const {

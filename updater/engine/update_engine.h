@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -81,9 +82,16 @@ class CUpdateEngine {
   // if unpacked; the result is the set so made. Any failure leaves a record
   // to its package.
   std::set<const UpdateFileInfo*> UpdateThroughDeltas(const std::vector<const UpdateFileInfo*>& pending);
-  // Update.delta from the server (checked against the signed release list
-  // when there is one); nothing when there is none to be had.
-  std::optional<std::vector<delta::DeltaEntry>> FetchDeltaList();
+  // Runs the manifest's job and, beside it, when the installation may hold a
+  // delta's source, Update.delta's (checked against the signed release list
+  // when there is one), which costs no round trip of its own; keeps the list
+  // in `deltaList`. The manifest's result.
+  DownloadResult FetchManifestAndDeltaList(const DownloadJob& manifest);
+  // The batch every transfer of the run goes through, so that each request
+  // after the first finds a connection open; made with `downloadOptions`.
+  CDownloadBatch& Downloads();
+  // The CRC-32 of an installed file, read once per run.
+  std::uint32_t InstalledCrc(const std::wstring& path) const;
   bool UnpackPackages(MessageTarget* window);
   // The unpack phase's work on one record, without its log and messages:
   // RunTasks has it done by `unpackQueue` as each package arrives.
@@ -130,6 +138,10 @@ class CUpdateEngine {
   // null: not kept.
   bool (*acceptedReleaseStore)(std::uint64_t serial, const crypto::Sha256Digest& list) = nullptr;
   std::optional<ReleaseList> signedRelease;
+  // The release's deltas; nothing when it has none or none was asked for.
+  std::optional<std::vector<delta::DeltaEntry>> deltaList;
+  std::unique_ptr<CDownloadBatch> downloads;
+  mutable std::map<std::wstring, std::uint32_t> installedCrcs;
   bool releaseRefused = false;  // the signature check failed: no retry
   // The manifest as it was read and checked; nothing when it could not be
   // read (`manifestCause` says why).

@@ -39,6 +39,26 @@ class HandlePool {
 
 }  // namespace
 
+// The multi handle keeps the connections its transfers opened.
+struct CDownloadBatch::Connections {
+  explicit Connections(long limit) : multi(curl_multi_init()) {
+    if (!multi) return;
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, limit);
+  }
+  ~Connections() {
+    if (multi) curl_multi_cleanup(multi);
+  }
+  Connections(const Connections&) = delete;
+  Connections& operator=(const Connections&) = delete;
+
+  CURLM* multi;
+};
+
+CDownloadBatch::CDownloadBatch(const DownloadOptions& options) : options_(options) {}
+
+CDownloadBatch::~CDownloadBatch() = default;
+
 std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& jobs,
                                                 const BatchOrder::Finished& finished) {
   EnsureCurlReady();
@@ -53,14 +73,13 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
   const long limit = std::max(1, options_.transfers);
 
   HandlePool pool;
-  CURLM* multi = curl_multi_init();
+  if (!connections_ || !connections_->multi) connections_ = std::make_unique<Connections>(limit);
+  CURLM* multi = connections_->multi;
   if (!multi) {
     if (count > 0) causes_.front() = L"no transfer could be set up";
     if (finished && count > 0) finished(0, DOWNLOAD_NET_ERROR);
     return order.results();
   }
-  curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
-  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, limit);
 
   auto end = [&](std::size_t i, DownloadResult result, std::wstring cause) {
     causes_[i] = std::move(cause);
@@ -134,6 +153,5 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
     pool.Give(transfers[i]->easy());
     transfers[i].reset();
   }
-  curl_multi_cleanup(multi);
   return order.results();
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,15 +31,20 @@ struct DownloadJob {
 
 class CDownloadBatch {
  public:
-  explicit CDownloadBatch(const DownloadOptions& options = {}) : options_(options) {}
+  explicit CDownloadBatch(const DownloadOptions& options = {});
+  // Closes the connections kept open.
+  ~CDownloadBatch();
+  CDownloadBatch(const CDownloadBatch&) = delete;
+  CDownloadBatch& operator=(const CDownloadBatch&) = delete;
 
   // Reports in list order: `finished(i, result)` runs on the calling thread
   // once job i and every job before it have ended. The batch stops at the
   // first failure in list order (a refused job's included), or where
   // `finished` returns false; transfers still running then are cut off (their
   // targets stay resumable). Returns every job's result; one that was cut off
-  // or never started counts as DOWNLOAD_NET_ERROR. All connections are closed
-  // on return, within about a second of the stop.
+  // or never started counts as DOWNLOAD_NET_ERROR. Returns within about a
+  // second of the stop. The connections stay open for the next Run of the
+  // same batch, so that its requests need no new connection.
   std::vector<DownloadResult> Run(const std::vector<DownloadJob>& jobs,
                                   const std::function<bool(std::size_t, DownloadResult)>& finished);
   // Why job `job` of the last run failed (libcurl's text, an answer's status,
@@ -47,6 +53,10 @@ class CDownloadBatch {
   const std::wstring& FailureCause(std::size_t job) const { return causes_[job]; }
 
  private:
+  // The open connections between runs (libcurl's multi handle, WinINet's session).
+  struct Connections;
+
   DownloadOptions options_;
   std::vector<std::wstring> causes_;
+  std::unique_ptr<Connections> connections_;
 };

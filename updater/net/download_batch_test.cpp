@@ -104,6 +104,21 @@ TEST_F(DownloadBatchTest, FetchesSeveralAtOnceOverKeptConnectionsAndReportsInLis
 
 // A broken transfer is tried again after a pause and resumes where it broke
 // off while the server still has the same version; never one that cannot succeed.
+TEST_F(DownloadBatchTest, TheNextRunOfTheSameBatchFindsItsConnectionOpen) {
+  TempDir www;
+  WriteFile(www.Path("a"), "first");
+  WriteFile(www.Path("b"), "second");
+  TestHttpServer::Proxy proxy{0, 0};
+  TestHttpServer server({www.path(), nullptr, true, &proxy});
+  {
+    CDownloadBatch batch(Options(1));
+    EXPECT_EQ(batch.Run({Job(server, "/files/a", "a")}, nullptr).front(), DOWNLOAD_OK);
+    EXPECT_EQ(batch.Run({Job(server, "/files/b", "b")}, nullptr).front(), DOWNLOAD_OK);
+  }
+  EXPECT_EQ(Target("b"), "second");
+  EXPECT_EQ(server.ProxyConnections(), 1);
+}
+
 TEST_F(DownloadBatchTest, BrokenTransfersAreRetriedAndResumedWithoutMixingVersions) {
   const std::string whole = Pattern(300000);
   std::string reversed = whole;

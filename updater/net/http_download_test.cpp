@@ -249,9 +249,9 @@ TempDir* HttpsDownloadTest::certDir_ = nullptr;
 testsupport::TestCertificates* HttpsDownloadTest::certs_ = nullptr;
 
 #ifdef _WIN32
-// The system's trust store decides. Wine's client checks revocation before
-// the chain, and the test CA names no revocation list, so no test chain can
-// be trusted here: only the refusal is tested on Windows.
+// The system's trust store decides, and this suite's CA is not in it (Wine's
+// client names the untrusted chain a failed revocation check). A trusted one
+// is tested end to end, in the e2e test's own prefix.
 TEST_F(HttpsDownloadTest, RefusesAServerTheSystemCannotVouchFor) {
   const std::string urls[] = {
       tls_.Url("/bytes/20"),

@@ -9,15 +9,27 @@
 #include "net/batch_order.h"
 #include "net/win32/internet_transfer.h"
 
+// The session keeps the connections open for the next transfer; closing it closes them.
+struct CDownloadBatch::Connections {
+  explicit Connections(const DownloadOptions& options)
+      : session(L"MyAgent", options.timeouts.connectSeconds * 1000, options.timeouts.stallSeconds * 1000,
+                std::max(1, options.transfers)) {}
+
+  platform::InternetSession session;
+};
+
+CDownloadBatch::CDownloadBatch(const DownloadOptions& options) : options_(options) {}
+
+CDownloadBatch::~CDownloadBatch() = default;
+
 std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& jobs,
                                                 const BatchOrder::Finished& finished) {
   const std::size_t count = jobs.size();
   BatchOrder order(count);
   causes_.assign(count, std::wstring());
   if (count == 0) return order.results();
-  // The session keeps the connections open for the next transfer; closing it closes them.
-  platform::InternetSession session(L"MyAgent", options_.timeouts.connectSeconds * 1000,
-                                    options_.timeouts.stallSeconds * 1000, std::max(1, options_.transfers));
+  if (!connections_ || !connections_->session.IsOpen()) connections_ = std::make_unique<Connections>(options_);
+  const platform::InternetSession& session = connections_->session;
   if (!session.IsOpen()) {
     causes_.front() = L"no transfer could be set up";
     if (finished) finished(0, DOWNLOAD_NET_ERROR);
