@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "archive/zip_reader.h"
-#include "platform/text_convert.h"
 #include "test_support.h"
 
 namespace {
@@ -30,7 +29,7 @@ Workspace& Work() {
   return workspace;
 }
 
-void Exercise(ZipReader& reader, const std::wstring& outFile) {
+void Exercise(ZipReader& reader, const std::wstring& outFile, const std::string& outFileUtf8) {
   ZipEntryInfo whole;
   if (reader.GetEntry(-1, &whole) != ZipResult::Ok) return;
   std::vector<unsigned char> piece(1000);
@@ -49,10 +48,12 @@ void Exercise(ZipReader& reader, const std::wstring& outFile) {
       if (reader.ExtractEntry(i, piece.data(), static_cast<std::uint32_t>(piece.size()), ZipSourceKind::Memory) !=
           ZipResult::MoreData)
         break;
-    reader.ExtractEntry(i, outFile.c_str(), 0, ZipSourceKind::FileName);
-    std::error_code ec;
-    std::filesystem::permissions(platform::WideToUtf8(outFile), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
+    // An entry may make its file read-only; the next one must still be written.
+    if (reader.ExtractEntry(i, outFile.c_str(), 0, ZipSourceKind::FileName) == ZipResult::Ok) {
+      std::error_code ec;
+      std::filesystem::permissions(outFileUtf8, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ec);
+    }
   }
   int index = -1;
   reader.FindEntry(L"missing.dll", true, &index, nullptr);
@@ -66,18 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::create_directory(work.dir.Path("root"), ec);
   std::filesystem::current_path(work.dir.Path("root"), ec);
   const std::string archive = work.dir.Path("input.zip");
-  const std::wstring outFile = testsupport::W(work.dir.Path("out.bin"));
+  const std::string outFileUtf8 = work.dir.Path("out.bin");
+  const std::wstring outFile = testsupport::W(outFileUtf8);
   {
     ZipReader reader;
     if (reader.Open(data, static_cast<std::uint32_t>(size), ZipSourceKind::Memory) == ZipResult::Ok)
-      Exercise(reader, outFile);
+      Exercise(reader, outFile, outFileUtf8);
   }
   if (std::FILE* f = std::fopen(archive.c_str(), "wb")) {
     if (size > 0) std::fwrite(data, 1, size, f);
     std::fclose(f);
     ZipReader reader;
     if (reader.Open(testsupport::W(archive).c_str(), 0, ZipSourceKind::FileName) == ZipResult::Ok)
-      Exercise(reader, outFile);
+      Exercise(reader, outFile, outFileUtf8);
   }
   std::filesystem::current_path(work.original, ec);
   std::filesystem::remove_all(work.dir.Path("root"), ec);
