@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/command_line.h"
 #include "platform/text_convert.h"
 #include "test_support.h"
 
@@ -38,30 +39,13 @@ std::wstring DosPath(const std::string& unixPath) {
   return out;
 }
 
-// One argument in the quoting that the command line's split undoes.
-std::wstring Quoted(const std::wstring& argument) {
-  std::wstring out = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out.push_back(c);
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
-}
-
 // Starts host_process.py with `python3 args...`; its end is reported in `statusFile`.
 void Launch(std::vector<std::string> args, const std::string& statusFile, const std::string& stopFile) {
   args.insert(args.begin(), {LMU_HOST_PROCESS_SCRIPT, HostPath(statusFile), HostPath(stopFile),
                              std::to_string(kLifetimeSeconds), LMU_HOST_PYTHON});
   std::wstring python = DosPath(LMU_HOST_PYTHON);
-  std::wstring commandLine = Quoted(python);
-  for (const std::string& a : args) commandLine += L" " + Quoted(platform::Utf8ToWide(a));
+  std::wstring commandLine = platform::QuotedArgument(python);
+  for (const std::string& a : args) commandLine += L" " + platform::QuotedArgument(platform::Utf8ToWide(a));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
