@@ -9,7 +9,8 @@ Paths:
   /files/NAME       the file NAME below --root (sent with sendfile), else 404;
                     with ETag and Last-Modified, and Range honoured when If-Range
                     (if sent) names the file's ETag or date
-  /status/CODE      that status with a small HTML page
+  /status/CODE[?after=S]
+                    that status with a small HTML page (after S seconds)
   /empty            200 with an empty body
   /bytes/N          200 with N bytes (i % 251), Content-Length set
   /chunks/N/SIZE    200 without Content-Length: N pieces of SIZE bytes, paced
@@ -251,6 +252,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_file("/".join(route[1:]))
         elif name == "status":
             code = int(route[1])
+            time.sleep(float(urllib.parse.parse_qs(query).get("after", ["0"])[0]))
             self.answer(code, f"<html><body><h1>{code}</h1></body></html>".encode(),
                         [("Content-Type", "text/html")])
         elif name == "empty":

@@ -351,8 +351,9 @@ TEST_F(DownloadBatchTest, AStopCutsOffTransfersBlockedOnASilentServer) {
   TestHttpServer server({"", nullptr, true, nullptr});
   DownloadOptions patient = Options();
   patient.timeouts = {60, 60, 1024};
-  // The first job takes about 3 s, so the other workers are blocked before the failure is reported.
-  std::vector<DownloadJob> jobs = {Job(server, "/chunks/300/1000", "first"), Job(server, "/status/404", "gone"),
+  // The first job takes about 3 s, so the other workers are blocked before the failure is reported;
+  // the failure itself comes after 1 s, as nothing starts behind a failure already known.
+  std::vector<DownloadJob> jobs = {Job(server, "/chunks/300/1000", "first"), Job(server, "/status/404?after=1", "gone"),
                                    Job(server, "/silent", "s1"), Job(server, "/flaky/300000?fail=stall", "s2")};
   const auto start = std::chrono::steady_clock::now();
   std::optional<std::chrono::steady_clock::time_point> failed;
