@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -17,11 +18,28 @@
 namespace delta {
 namespace {
 
-// The unit of every read and write: memory stays bounded by a few of these.
-constexpr std::size_t kChunk = 256 * 1024;
+// The unit of every read of the old file and write of the new one: memory
+// stays bounded by a few of these.
+constexpr std::size_t kChunk = 1024 * 1024;
 
 std::uint32_t Crc(std::uint32_t crc, const unsigned char* data, std::size_t size) {
   return static_cast<std::uint32_t>(crc32(crc, data, static_cast<uInt>(size)));
+}
+
+// Byte-wise sums modulo 256, eight at a time: the low seven bits of each byte
+// add without a carry out of it, the top bit is their exclusive or.
+void AddBytes(unsigned char* to, const unsigned char* from, std::size_t size) {
+  constexpr std::uint64_t kTop = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, to + i, 8);
+    std::memcpy(&b, from + i, 8);
+    const std::uint64_t sum = ((a & ~kTop) + (b & ~kTop)) ^ ((a ^ b) & kTop);
+    std::memcpy(to + i, &sum, 8);
+  }
+  for (; i < size; ++i) to[i] = static_cast<unsigned char>(to[i] + from[i]);
 }
 
 class Rebuild {
@@ -33,8 +51,7 @@ class Rebuild {
         control_(patch, kHeaderSize, header.controlLength),
         diff_(patch, kHeaderSize + header.controlLength, header.diffLength),
         extra_(patch, kHeaderSize + header.controlLength + header.diffLength, header.extraLength),
-        oldBytes_(kChunk),
-        bytes_(kChunk) {}
+        oldBytes_(kChunk) {}
 
   DeltaResult Run() {
     while (written_ < header_.newSize) {
@@ -43,6 +60,7 @@ class Rebuild {
       const DeltaResult result = Apply(DecodeRecord(raw));
       if (result != DeltaResult::Ok) return result;
     }
+    if (unchanged_ != 0 || changed_ != 0) return DeltaResult::BadDelta;
     if (!control_.Finished() || !diff_.Finished() || !extra_.Finished()) return DeltaResult::BadDelta;
     return crc_ == header_.newCrc ? DeltaResult::Ok : DeltaResult::NewMismatch;
   }
@@ -62,25 +80,59 @@ class Rebuild {
     for (std::uint64_t done = 0; done < record.copy;) {
       const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, record.copy - done));
       if (!oldFile_.ReadAt(oldPos_, oldBytes_.data(), piece)) return DeltaResult::ReadFailed;
-      if (!diff_.Read(bytes_.data(), piece)) return DeltaResult::BadDelta;
-      for (std::size_t i = 0; i < piece; ++i) bytes_[i] = static_cast<unsigned char>(bytes_[i] + oldBytes_[i]);
-      if (!Emit(piece)) return DeltaResult::WriteFailed;
+      if (!AddDifferences(oldBytes_.data(), piece)) return DeltaResult::BadDelta;
+      if (!Emit(oldBytes_.data(), piece)) return DeltaResult::WriteFailed;
       oldPos_ += piece;
       done += piece;
     }
     for (std::uint64_t done = 0; done < record.extra;) {
-      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, record.extra - done));
-      if (!extra_.Read(bytes_.data(), piece)) return DeltaResult::BadDelta;
-      if (!Emit(piece)) return DeltaResult::WriteFailed;
-      done += piece;
+      const auto bytes = extra_.Take(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, record.extra - done)));
+      if (bytes.empty()) return DeltaResult::BadDelta;
+      if (!Emit(bytes.data(), bytes.size())) return DeltaResult::WriteFailed;
+      done += bytes.size();
     }
     return DeltaResult::Ok;
   }
 
-  bool Emit(std::size_t size) {
-    crc_ = Crc(crc_, bytes_.data(), size);
+  // Adds the next `size` differences to the old bytes in place; unchanged
+  // ones cost nothing.
+  bool AddDifferences(unsigned char* bytes, std::size_t size) {
+    while (size > 0) {
+      if (unchanged_ == 0 && changed_ == 0) {
+        if (!ReadCount(unchanged_) || !ReadCount(changed_) || (unchanged_ == 0 && changed_ == 0)) return false;
+      }
+      const std::size_t same = static_cast<std::size_t>(std::min<std::uint64_t>(unchanged_, size));
+      unchanged_ -= same;
+      bytes += same;
+      size -= same;
+      while (size > 0 && changed_ > 0) {
+        const auto differences = diff_.Take(static_cast<std::size_t>(std::min<std::uint64_t>(changed_, size)));
+        if (differences.empty()) return false;
+        AddBytes(bytes, differences.data(), differences.size());
+        changed_ -= differences.size();
+        bytes += differences.size();
+        size -= differences.size();
+      }
+    }
+    return true;
+  }
+
+  // One LEB128 count of a segment, at most kMaxFileSize.
+  bool ReadCount(std::uint64_t& count) {
+    count = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+      unsigned char byte = 0;
+      if (!diff_.Read(&byte, 1)) return false;
+      count |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) return count <= kMaxFileSize;
+    }
+    return false;
+  }
+
+  bool Emit(const unsigned char* bytes, std::size_t size) {
+    crc_ = Crc(crc_, bytes, size);
     written_ += size;
-    return out_.Write(bytes_.data(), size) == size;
+    return out_.Write(bytes, size) == size;
   }
 
   ZipInput& oldFile_;
@@ -90,9 +142,11 @@ class Rebuild {
   StreamInflater diff_;
   StreamInflater extra_;
   std::vector<unsigned char> oldBytes_;
-  std::vector<unsigned char> bytes_;
   std::uint64_t oldPos_ = 0;
   std::uint64_t written_ = 0;
+  // What is left of the current segment of the difference stream.
+  std::uint64_t unchanged_ = 0;
+  std::uint64_t changed_ = 0;
   std::uint32_t crc_ = Crc(0, nullptr, 0);
 };
 
