@@ -18,7 +18,8 @@
 namespace delta {
 namespace {
 
-// The unit of every read of the old file and write of the new one: memory
+// The new file is written in pieces of this size (few records are larger
+// than a few KiB, and a write each would cost more than the bytes); memory
 // stays bounded by a few of these.
 constexpr std::size_t kChunk = 1024 * 1024;
 
@@ -51,10 +52,10 @@ class Rebuild {
         control_(patch, kHeaderSize, header.controlLength),
         diff_(patch, kHeaderSize + header.controlLength, header.diffLength),
         extra_(patch, kHeaderSize + header.controlLength + header.diffLength, header.extraLength),
-        oldBytes_(kChunk) {}
+        output_(kChunk) {}
 
   DeltaResult Run() {
-    while (written_ < header_.newSize) {
+    while (produced_ < header_.newSize) {
       unsigned char raw[kRecordSize];
       if (!control_.Read(raw, sizeof raw)) return DeltaResult::BadDelta;
       const DeltaResult result = Apply(DecodeRecord(raw));
@@ -62,12 +63,13 @@ class Rebuild {
     }
     if (unchanged_ != 0 || changed_ != 0) return DeltaResult::BadDelta;
     if (!control_.Finished() || !diff_.Finished() || !extra_.Finished()) return DeltaResult::BadDelta;
+    if (!Flush()) return DeltaResult::WriteFailed;
     return crc_ == header_.newCrc ? DeltaResult::Ok : DeltaResult::NewMismatch;
   }
 
  private:
   DeltaResult Apply(const Record& record) {
-    const std::uint64_t left = header_.newSize - written_;
+    const std::uint64_t left = header_.newSize - produced_;
     if (record.copy == 0 && record.extra == 0) return DeltaResult::BadDelta;
     if (record.copy > left || record.extra > left - record.copy) return DeltaResult::BadDelta;
     // The old position stays inside the old file, seek and copy included.
@@ -77,21 +79,42 @@ class Rebuild {
       return DeltaResult::BadDelta;
     oldPos_ = static_cast<std::uint64_t>(static_cast<std::int64_t>(oldPos_) + record.seek);
     if (record.copy > oldSize - oldPos_) return DeltaResult::BadDelta;
+    // Old bytes are read straight into the output and changed there.
     for (std::uint64_t done = 0; done < record.copy;) {
-      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, record.copy - done));
-      if (!oldFile_.ReadAt(oldPos_, oldBytes_.data(), piece)) return DeltaResult::ReadFailed;
-      if (!AddDifferences(oldBytes_.data(), piece)) return DeltaResult::BadDelta;
-      if (!Emit(oldBytes_.data(), piece)) return DeltaResult::WriteFailed;
+      const std::size_t piece = Room(record.copy - done);
+      if (piece == 0) return DeltaResult::WriteFailed;
+      unsigned char* at = output_.data() + filled_;
+      if (!oldFile_.ReadAt(oldPos_, at, piece)) return DeltaResult::ReadFailed;
+      if (!AddDifferences(at, piece)) return DeltaResult::BadDelta;
+      filled_ += piece;
       oldPos_ += piece;
       done += piece;
     }
     for (std::uint64_t done = 0; done < record.extra;) {
-      const auto bytes = extra_.Take(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, record.extra - done)));
+      const std::size_t room = Room(record.extra - done);
+      if (room == 0) return DeltaResult::WriteFailed;
+      const auto bytes = extra_.Take(room);
       if (bytes.empty()) return DeltaResult::BadDelta;
-      if (!Emit(bytes.data(), bytes.size())) return DeltaResult::WriteFailed;
+      std::memcpy(output_.data() + filled_, bytes.data(), bytes.size());
+      filled_ += bytes.size();
       done += bytes.size();
     }
+    produced_ += record.copy + record.extra;
     return DeltaResult::Ok;
+  }
+
+  // Free bytes in the output buffer for up to `wanted` more, written out
+  // first when it is full; 0 when that write fails.
+  std::size_t Room(std::uint64_t wanted) {
+    if (filled_ == output_.size() && !Flush()) return 0;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(output_.size() - filled_, wanted));
+  }
+
+  bool Flush() {
+    crc_ = Crc(crc_, output_.data(), filled_);
+    const bool written = out_.Write(output_.data(), filled_) == filled_;
+    filled_ = 0;
+    return written;
   }
 
   // Adds the next `size` differences to the old bytes in place; unchanged
@@ -129,21 +152,18 @@ class Rebuild {
     return false;
   }
 
-  bool Emit(const unsigned char* bytes, std::size_t size) {
-    crc_ = Crc(crc_, bytes, size);
-    written_ += size;
-    return out_.Write(bytes, size) == size;
-  }
-
   ZipInput& oldFile_;
   ZipOutput& out_;
   const Header header_;
   StreamInflater control_;
   StreamInflater diff_;
   StreamInflater extra_;
-  std::vector<unsigned char> oldBytes_;
+  // What goes out next, `filled_` bytes of it so far.
+  std::vector<unsigned char> output_;
+  std::size_t filled_ = 0;
   std::uint64_t oldPos_ = 0;
-  std::uint64_t written_ = 0;
+  // Bytes of the new file the records made so far, written out or not.
+  std::uint64_t produced_ = 0;
   // What is left of the current segment of the difference stream.
   std::uint64_t unchanged_ = 0;
   std::uint64_t changed_ = 0;
