@@ -189,6 +189,18 @@ TEST(DeltaApplier, RefusesEveryDamagedDelta) {
   }
 }
 
+// A client meets a delta of another version only by mistake; it fetches the package then.
+TEST(DeltaApplier, RefusesEveryOtherVersion) {
+  const HandDelta hand;
+  for (const char version : {'\0', '\1', '\3'}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    std::string patch = hand.Encode();
+    ASSERT_EQ(patch[8], static_cast<char>(delta::kVersion));
+    patch[8] = version;
+    EXPECT_EQ(Apply(patch, hand.oldFile).result, DeltaResult::BadDelta);
+  }
+}
+
 TEST(DeltaApplier, AnotherOldFileOfTheSameSizeFailsTheResultCheck) {
   const HandDelta hand;
   std::string edited = hand.oldFile;
