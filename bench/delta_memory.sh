@@ -15,7 +15,15 @@ work = sys.argv[1]
 half, chunk = 256 << 20, 1 << 20
 old = open(os.path.join(work, "old"), "rb").read()
 inserted = os.urandom(chunk)
-diff_chunk = b"\x01" + bytes(chunk - 1)
+def count(value):
+    out = bytearray()
+    while value >= 0x80:
+        out.append((value & 0x7F) | 0x80)
+        value >>= 7
+    out.append(value)
+    return bytes(out)
+# Per MiB one changed byte (difference 1), then the rest unchanged.
+diff_chunk = count(0) + count(1) + b"\x01" + count(chunk - 1) + count(0)
 records = [(half, half, len(inserted)), (-2 * half, half, 0)]
 new_crc = 0
 diff = zlib.compressobj(9)
@@ -38,7 +46,7 @@ diff_bytes.append(diff.flush())
 control = zlib.compress(b"".join(struct.pack("<qQQ", *r) for r in records), 9)
 diff_stream = b"".join(diff_bytes)
 extra = zlib.compress(inserted, 9)
-header = (b"LMUDELTA" + struct.pack("<IIQQII", 1, 0, len(old), half * 2 + len(inserted), zlib.crc32(old), new_crc)
+header = (b"LMUDELTA" + struct.pack("<IIQQII", 2, 0, len(old), half * 2 + len(inserted), zlib.crc32(old), new_crc)
           + struct.pack("<QQQ", len(control), len(diff_stream), len(extra)))
 with open(os.path.join(work, "new.delta"), "wb") as f:
     f.write(header + control + diff_stream + extra)

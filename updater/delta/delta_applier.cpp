@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -17,11 +18,29 @@
 namespace delta {
 namespace {
 
-// The unit of every read and write: memory stays bounded by a few of these.
-constexpr std::size_t kChunk = 256 * 1024;
+// The new file is written in pieces of this size (few records are larger
+// than a few KiB, and a write each would cost more than the bytes); memory
+// stays bounded by a few of these.
+constexpr std::size_t kChunk = 1024 * 1024;
 
 std::uint32_t Crc(std::uint32_t crc, const unsigned char* data, std::size_t size) {
   return static_cast<std::uint32_t>(crc32(crc, data, static_cast<uInt>(size)));
+}
+
+// Byte-wise sums modulo 256, eight at a time: the low seven bits of each byte
+// add without a carry out of it, the top bit is their exclusive or.
+void AddBytes(unsigned char* to, const unsigned char* from, std::size_t size) {
+  constexpr std::uint64_t kTop = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, to + i, 8);
+    std::memcpy(&b, from + i, 8);
+    const std::uint64_t sum = ((a & ~kTop) + (b & ~kTop)) ^ ((a ^ b) & kTop);
+    std::memcpy(to + i, &sum, 8);
+  }
+  for (; i < size; ++i) to[i] = static_cast<unsigned char>(to[i] + from[i]);
 }
 
 class Rebuild {
@@ -33,23 +52,24 @@ class Rebuild {
         control_(patch, kHeaderSize, header.controlLength),
         diff_(patch, kHeaderSize + header.controlLength, header.diffLength),
         extra_(patch, kHeaderSize + header.controlLength + header.diffLength, header.extraLength),
-        oldBytes_(kChunk),
-        bytes_(kChunk) {}
+        output_(kChunk) {}
 
   DeltaResult Run() {
-    while (written_ < header_.newSize) {
+    while (produced_ < header_.newSize) {
       unsigned char raw[kRecordSize];
       if (!control_.Read(raw, sizeof raw)) return DeltaResult::BadDelta;
       const DeltaResult result = Apply(DecodeRecord(raw));
       if (result != DeltaResult::Ok) return result;
     }
+    if (unchanged_ != 0 || changed_ != 0) return DeltaResult::BadDelta;
     if (!control_.Finished() || !diff_.Finished() || !extra_.Finished()) return DeltaResult::BadDelta;
+    if (!Flush()) return DeltaResult::WriteFailed;
     return crc_ == header_.newCrc ? DeltaResult::Ok : DeltaResult::NewMismatch;
   }
 
  private:
   DeltaResult Apply(const Record& record) {
-    const std::uint64_t left = header_.newSize - written_;
+    const std::uint64_t left = header_.newSize - produced_;
     if (record.copy == 0 && record.extra == 0) return DeltaResult::BadDelta;
     if (record.copy > left || record.extra > left - record.copy) return DeltaResult::BadDelta;
     // The old position stays inside the old file, seek and copy included.
@@ -59,28 +79,77 @@ class Rebuild {
       return DeltaResult::BadDelta;
     oldPos_ = static_cast<std::uint64_t>(static_cast<std::int64_t>(oldPos_) + record.seek);
     if (record.copy > oldSize - oldPos_) return DeltaResult::BadDelta;
+    // Old bytes are read straight into the output and changed there.
     for (std::uint64_t done = 0; done < record.copy;) {
-      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, record.copy - done));
-      if (!oldFile_.ReadAt(oldPos_, oldBytes_.data(), piece)) return DeltaResult::ReadFailed;
-      if (!diff_.Read(bytes_.data(), piece)) return DeltaResult::BadDelta;
-      for (std::size_t i = 0; i < piece; ++i) bytes_[i] = static_cast<unsigned char>(bytes_[i] + oldBytes_[i]);
-      if (!Emit(piece)) return DeltaResult::WriteFailed;
+      const std::size_t piece = Room(record.copy - done);
+      if (piece == 0) return DeltaResult::WriteFailed;
+      unsigned char* at = output_.data() + filled_;
+      if (!oldFile_.ReadAt(oldPos_, at, piece)) return DeltaResult::ReadFailed;
+      if (!AddDifferences(at, piece)) return DeltaResult::BadDelta;
+      filled_ += piece;
       oldPos_ += piece;
       done += piece;
     }
     for (std::uint64_t done = 0; done < record.extra;) {
-      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, record.extra - done));
-      if (!extra_.Read(bytes_.data(), piece)) return DeltaResult::BadDelta;
-      if (!Emit(piece)) return DeltaResult::WriteFailed;
-      done += piece;
+      const std::size_t room = Room(record.extra - done);
+      if (room == 0) return DeltaResult::WriteFailed;
+      const auto bytes = extra_.Take(room);
+      if (bytes.empty()) return DeltaResult::BadDelta;
+      std::memcpy(output_.data() + filled_, bytes.data(), bytes.size());
+      filled_ += bytes.size();
+      done += bytes.size();
     }
+    produced_ += record.copy + record.extra;
     return DeltaResult::Ok;
   }
 
-  bool Emit(std::size_t size) {
-    crc_ = Crc(crc_, bytes_.data(), size);
-    written_ += size;
-    return out_.Write(bytes_.data(), size) == size;
+  // Free bytes in the output buffer for up to `wanted` more, written out
+  // first when it is full; 0 when that write fails.
+  std::size_t Room(std::uint64_t wanted) {
+    if (filled_ == output_.size() && !Flush()) return 0;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(output_.size() - filled_, wanted));
+  }
+
+  bool Flush() {
+    crc_ = Crc(crc_, output_.data(), filled_);
+    const bool written = out_.Write(output_.data(), filled_) == filled_;
+    filled_ = 0;
+    return written;
+  }
+
+  // Adds the next `size` differences to the old bytes in place; unchanged
+  // ones cost nothing.
+  bool AddDifferences(unsigned char* bytes, std::size_t size) {
+    while (size > 0) {
+      if (unchanged_ == 0 && changed_ == 0) {
+        if (!ReadCount(unchanged_) || !ReadCount(changed_) || (unchanged_ == 0 && changed_ == 0)) return false;
+      }
+      const std::size_t same = static_cast<std::size_t>(std::min<std::uint64_t>(unchanged_, size));
+      unchanged_ -= same;
+      bytes += same;
+      size -= same;
+      while (size > 0 && changed_ > 0) {
+        const auto differences = diff_.Take(static_cast<std::size_t>(std::min<std::uint64_t>(changed_, size)));
+        if (differences.empty()) return false;
+        AddBytes(bytes, differences.data(), differences.size());
+        changed_ -= differences.size();
+        bytes += differences.size();
+        size -= differences.size();
+      }
+    }
+    return true;
+  }
+
+  // One LEB128 count of a segment, at most kMaxFileSize.
+  bool ReadCount(std::uint64_t& count) {
+    count = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+      unsigned char byte = 0;
+      if (!diff_.Read(&byte, 1)) return false;
+      count |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) return count <= kMaxFileSize;
+    }
+    return false;
   }
 
   ZipInput& oldFile_;
@@ -89,10 +158,15 @@ class Rebuild {
   StreamInflater control_;
   StreamInflater diff_;
   StreamInflater extra_;
-  std::vector<unsigned char> oldBytes_;
-  std::vector<unsigned char> bytes_;
+  // What goes out next, `filled_` bytes of it so far.
+  std::vector<unsigned char> output_;
+  std::size_t filled_ = 0;
   std::uint64_t oldPos_ = 0;
-  std::uint64_t written_ = 0;
+  // Bytes of the new file the records made so far, written out or not.
+  std::uint64_t produced_ = 0;
+  // What is left of the current segment of the difference stream.
+  std::uint64_t unchanged_ = 0;
+  std::uint64_t changed_ = 0;
   std::uint32_t crc_ = Crc(0, nullptr, 0);
 };
 

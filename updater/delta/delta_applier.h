@@ -1,6 +1,6 @@
 // Rebuilds a new file from an old one and a delta, streaming: the old file is
 // read at the positions the delta names, the new one written front to back,
-// and memory stays a few hundred KiB whatever the sizes.
+// and memory stays a few MiB whatever the sizes.
 #pragma once
 
 #include <optional>

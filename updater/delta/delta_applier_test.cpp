@@ -52,11 +52,16 @@ struct HandDelta {
   std::string newFile = "456789xy1234z!";
   std::vector<Record> records = {{4, 6, 2}, {-10, 4, 2}};
   std::string diff = std::string(6, '\0') + std::string(4, '\1');
+  // The difference stream's segments as written by hand, instead of those of `diff`.
+  std::string segments;
   std::string extra = "xyz!";
 
   std::string Encode(void (*edit)(delta::Header&) = nullptr) const {
     const std::string control = Deflate(Records(records));
-    const std::string diffStream = Deflate(diff);
+    const auto encoded =
+        delta::EncodeDifferences({reinterpret_cast<const unsigned char*>(diff.data()), diff.size()});
+    const std::string diffStream =
+        Deflate(segments.empty() ? std::string(encoded.begin(), encoded.end()) : segments);
     const std::string extraStream = Deflate(extra);
     delta::Header header;
     header.oldSize = oldFile.size();
@@ -98,6 +103,25 @@ TEST(DeltaApplier, RebuildsFromCopiesDifferencesAndExtraBytes) {
   EXPECT_EQ(applied.output, hand.newFile);
 }
 
+// Segments need not follow the records: a run may cross from one copy into
+// the next, and changed bytes may be zero.
+TEST(DeltaApplier, SegmentsMayCutTheDifferencesAnywhere) {
+  const std::string segmentations[] = {
+      std::string("\6\4\1\1\1\1", 6),
+      std::string("\3\0\1\4\0\0\1\1\0\2\1\1", 12),
+      std::string("\0\12\0\0\0\0\0\0\1\1\1\1", 12),
+      std::string("\x86\x80\x80\x80\0\x84\0\1\1\1\1", 11),
+  };
+  for (std::size_t i = 0; i < std::size(segmentations); ++i) {
+    SCOPED_TRACE(i);
+    HandDelta hand;
+    hand.segments = segmentations[i];
+    const Applied applied = Apply(hand.Encode(), hand.oldFile);
+    ASSERT_EQ(applied.result, DeltaResult::Ok);
+    EXPECT_EQ(applied.output, hand.newFile);
+  }
+}
+
 TEST(DeltaApplier, EmptyNewFileNeedsNoRecord) {
   HandDelta hand;
   hand.newFile.clear();
@@ -132,6 +156,17 @@ TEST(DeltaApplier, RefusesEveryDamagedDelta) {
       {"records left over", [](HandDelta& d) { d.records.push_back({0, 1, 0}); }, nullptr, DeltaResult::BadDelta},
       {"difference bytes short", [](HandDelta& d) { d.diff.pop_back(); }, nullptr, DeltaResult::BadDelta},
       {"difference bytes left over", [](HandDelta& d) { d.diff += '\0'; }, nullptr, DeltaResult::BadDelta},
+      {"changed difference bytes left over", [](HandDelta& d) { d.diff += '\1'; }, nullptr, DeltaResult::BadDelta},
+      {"segment of nothing", [](HandDelta& d) { d.segments = std::string("\0\0\6\0\0\4\1\1\1\1", 10); }, nullptr,
+       DeltaResult::BadDelta},
+      {"segment count past 4 GiB", [](HandDelta& d) { d.segments = "\x80\x80\x80\x80\x10\0"; }, nullptr,
+       DeltaResult::BadDelta},
+      {"segment count of six bytes", [](HandDelta& d) { d.segments = "\x86\x80\x80\x80\x80\0"; }, nullptr,
+       DeltaResult::BadDelta},
+      {"segment count left over", [](HandDelta& d) { d.segments = std::string("\6\0\0\4\1\1\1\1\x80", 9); },
+       nullptr, DeltaResult::BadDelta},
+      {"changed bytes cut short", [](HandDelta& d) { d.segments = std::string("\6\4\1\1\1", 5); }, nullptr,
+       DeltaResult::BadDelta},
       {"extra bytes short", [](HandDelta& d) { d.extra.pop_back(); }, nullptr, DeltaResult::BadDelta},
       {"extra bytes left over", [](HandDelta& d) { d.extra += '?'; }, nullptr, DeltaResult::BadDelta},
       {"old file of another size", nullptr, [](delta::Header& h) { h.oldSize = 17; }, DeltaResult::OldMismatch},
@@ -151,6 +186,18 @@ TEST(DeltaApplier, RefusesEveryDamagedDelta) {
     HandDelta hand;
     if (damage.change) damage.change(hand);
     EXPECT_EQ(Apply(hand.Encode(damage.edit), HandDelta().oldFile).result, damage.expected);
+  }
+}
+
+// A client meets a delta of another version only by mistake; it fetches the package then.
+TEST(DeltaApplier, RefusesEveryOtherVersion) {
+  const HandDelta hand;
+  for (const char version : {'\0', '\1', '\3'}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    std::string patch = hand.Encode();
+    ASSERT_EQ(patch[8], static_cast<char>(delta::kVersion));
+    patch[8] = version;
+    EXPECT_EQ(Apply(patch, hand.oldFile).result, DeltaResult::BadDelta);
   }
 }
 

@@ -8,6 +8,20 @@ namespace delta {
 namespace {
 
 constexpr char kMagic[8] = {'L', 'M', 'U', 'D', 'E', 'L', 'T', 'A'};
+// Fewer unchanged bytes than this stay inside a run of changed ones: a
+// segment's two counts would cost about as much.
+constexpr std::size_t kMinUnchangedRun = 8;
+
+void PutCount(std::uint64_t value, std::vector<unsigned char>& out) {
+  for (; value >= 0x80; value >>= 7) out.push_back(static_cast<unsigned char>(value | 0x80));
+  out.push_back(static_cast<unsigned char>(value));
+}
+
+std::size_t ZerosFrom(std::span<const unsigned char> bytes, std::size_t at) {
+  std::size_t end = at;
+  while (end < bytes.size() && bytes[end] == 0) ++end;
+  return end - at;
+}
 
 }  // namespace
 
@@ -61,6 +75,26 @@ Record DecodeRecord(const unsigned char* bytes) {
   record.copy = GetLe64(bytes + 8);
   record.extra = GetLe64(bytes + 16);
   return record;
+}
+
+std::vector<unsigned char> EncodeDifferences(std::span<const unsigned char> differences) {
+  std::vector<unsigned char> out;
+  for (std::size_t at = 0; at < differences.size();) {
+    const std::size_t unchanged = ZerosFrom(differences, at);
+    const std::size_t changedStart = at + unchanged;
+    std::size_t changedEnd = changedStart;
+    while (changedEnd < differences.size()) {
+      const std::size_t zeros = ZerosFrom(differences, changedEnd);
+      if (zeros >= kMinUnchangedRun || changedEnd + zeros == differences.size()) break;
+      changedEnd += zeros + 1;
+    }
+    PutCount(unchanged, out);
+    PutCount(changedEnd - changedStart, out);
+    out.insert(out.end(), differences.begin() + static_cast<std::ptrdiff_t>(changedStart),
+               differences.begin() + static_cast<std::ptrdiff_t>(changedEnd));
+    at = changedEnd;
+  }
+  return out;
 }
 
 }  // namespace delta

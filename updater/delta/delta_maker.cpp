@@ -86,7 +86,7 @@ std::optional<std::vector<unsigned char>> MakeDelta(std::span<const unsigned cha
   if (!index.Build(oldFile)) return std::nullopt;
   const Streams streams = Encode(FindStretches(index, oldFile, newFile), oldFile, newFile);
   const auto control = Deflate(streams.control);
-  const auto diff = Deflate(streams.diff);
+  const auto diff = Deflate(EncodeDifferences(streams.diff));
   const auto extra = Deflate(streams.extra);
   if (!control || !diff || !extra) return std::nullopt;
   Header header;

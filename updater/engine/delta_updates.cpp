@@ -90,14 +90,17 @@ std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
   }
   if (jobs.empty()) return made;
 
-  const std::vector<DownloadResult> results = Downloads().Run(jobs, nullptr);
-  for (std::size_t j = 0; j < jobs.size(); ++j) {
+  // Each delta is applied as soon as it and those before it have arrived,
+  // while later ones still download; the rest once the batch has ended.
+  std::vector<bool> settled(jobs.size(), false);
+  auto settle = [&](std::size_t j, DownloadResult result) {
+    settled[j] = true;
     const UpdateFileInfo& record = *candidates[j].record;
     const std::wstring unpacked = WorkPath(workFolder, record, L"");
     std::wstring why;
-    if (results[j] == DOWNLOAD_REFUSED) {
+    if (result == DOWNLOAD_REFUSED) {
       why = L"not the delta the signed release lists";
-    } else if (results[j] != DOWNLOAD_OK) {
+    } else if (result != DOWNLOAD_OK) {
       why = L"not fetched";
     } else if (const auto header = delta::ReadDeltaFileHeader(jobs[j].targetPath);
                header && header->newCrc != record.crc) {
@@ -119,6 +122,12 @@ std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
       LMU_LOG(L"file(%s) delta %s unused (%s); the package is fetched", record.fileName.c_str(),
               candidates[j].deltaName.c_str(), why.c_str());
     }
-  }
+  };
+  const std::vector<DownloadResult> results = Downloads().Run(jobs, [&](std::size_t j, DownloadResult result) {
+    settle(j, result);
+    return true;
+  });
+  for (std::size_t j = 0; j < jobs.size(); ++j)
+    if (!settled[j]) settle(j, results[j]);
   return made;
 }

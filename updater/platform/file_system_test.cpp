@@ -50,6 +50,31 @@ TEST(FileSystem, SyncFileAndSyncFolderTakeWhatTheirNamesSay) {
   EXPECT_FALSE(SyncFolder(dir.WPath("none")));
 }
 
+// Sizes around the limit, small and past the buffer's first doublings.
+TEST(FileSystem, ReadsASmallFileWholeUpToItsLimit) {
+  struct Case {
+    std::size_t size;
+    std::size_t limit;
+    bool read;
+  };
+  const Case cases[] = {{0, 0, true},           {1, 0, false},         {92, 4 << 20, true},
+                        {65536, 65536, true},   {65537, 65536, false}, {300000, 4 << 20, true},
+                        {300000, 299999, false}, {131072, 131072, true}};
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " under " << c.limit);
+    std::string content(c.size, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 31 + i / 997);
+    WriteFile(dir.Path("f"), content);
+    const auto read = ReadSmallFile(dir.WPath("f"), c.limit);
+    ASSERT_EQ(read.has_value(), c.read);
+    if (c.read) {
+      EXPECT_TRUE(*read == content);
+    }
+  }
+  EXPECT_FALSE(ReadSmallFile(dir.WPath("none"), 10).has_value());
+}
+
 TEST(FileSystem, CreateFolderMakesOneLevelOnly) {
   TempDir dir;
   EXPECT_TRUE(CreateFolder(dir.WPath("one")));
