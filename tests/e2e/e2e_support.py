@@ -161,8 +161,16 @@ class Nginx:
         return f"{'https' if self.cert else 'http'}://127.0.0.1:{self.port}/up"
 
     def access_log(self):
+        """The request lines that fetched something: not the HEADs with which
+        the updater opens its connections ahead."""
         with open(os.path.join(self.prefix, "access.log"), encoding="latin-1") as f:
-            return [line.split('"')[1] for line in f if '"' in line]
+            requests = [line.split('"')[1] for line in f if '"' in line]
+        return [request for request in requests if not request.startswith("HEAD ")]
+
+    def heads(self):
+        """The paths asked for with HEAD."""
+        with open(os.path.join(self.prefix, "access.log"), encoding="latin-1") as f:
+            return [line.split('"')[1].split()[1] for line in f if '"HEAD ' in line]
 
     def _location(self):
         if self.cache_for:

@@ -59,8 +59,10 @@ class NetworkRun(unittest.TestCase):
         with Nginx(self.release, *tls) as server, DelayProxy(server.port, 20, 4_000_000) as proxy:
             self.update(f"HTTPS://127.0.0.1:{proxy.port}/up", SSL_CERT_FILE=os.path.join(certs, "ca.pem"))
             # The manifest's own connection, one for the list of deltas (the
-            # release has none), then at most four for the 7 packages.
+            # release has none) and two opened ahead beside them with a HEAD
+            # each, then at most four for the 7 packages.
             self.assertLessEqual(proxy.connections(), 6)
+            self.assertEqual(server.heads(), ["/up/Update.ini"] * 2)
             self.assertEqual(len(server.access_log()), 9)
 
     def test_a_partial_package_of_an_earlier_run_is_resumed(self):

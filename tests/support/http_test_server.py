@@ -242,6 +242,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(0.1)
         self.close_connection = True
 
+    def do_HEAD(self):
+        """The head of a file under /files/, which a client opening connections ahead asks for."""
+        self.record()
+        route = self.path.split("?", 1)[0].strip("/").split("/")
+        root = os.path.realpath(self.server.root or ".")
+        path = os.path.realpath(os.path.join(root, urllib.parse.unquote("/".join(route[1:]))))
+        found = route[0] == "files" and path.startswith(root + os.sep) and os.path.isfile(path)
+        self.send_response(200 if found else 404)
+        self.send_header("Content-Length", str(os.path.getsize(path) if found else 0))
+        self.end_headers()
+
     def do_GET(self):
         self.record()
         parts = self.path.split("?", 1)

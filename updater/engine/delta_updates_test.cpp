@@ -105,6 +105,8 @@ TEST_F(DeltaUpdateTest, TheInstalledSourceIsUpdatedThroughItsDelta) {
 }
 
 TEST_F(DeltaUpdateTest, TheListAndTheDeltasCostNoConnectionOfTheirOwn) {
+  // Two transfers: no connection is opened ahead beside the manifest and the list.
+  engine_.downloadOptions.transfers = 2;
   EXPECT_EQ(RunUpdate(), UPDATE_OK);
   EXPECT_TRUE(Requested("Update.delta"));
   EXPECT_TRUE(Requested(deltaName_));

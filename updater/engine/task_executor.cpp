@@ -58,9 +58,18 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   phase = RunPhase::Download;
   SendUpdateMessage(window, WM_UPDATE_DOWNLOADING);
   // Each package is unpacked as soon as it and every one before it are in,
-  // while later ones download; the unpack phase reports the outcomes.
-  if (!localManifest)
-    unpackQueue = std::make_unique<UnpackQueue>([this](const UpdateFileInfo& r) { return UnpackRecord(r); });
+  // while later ones download, and its install temporary written; the unpack
+  // and copy phases report the outcomes.
+  stagedEarly.clear();
+  foldersMadeEarly.clear();
+  if (!localManifest) {
+    for (const UpdateFileInfo* r = updateList.head; r; r = r->next) stagedEarly[r];
+    unpackQueue = std::make_unique<UnpackQueue>([this](const UpdateFileInfo& r) {
+      const UnpackOutcome outcome = UnpackRecord(r);
+      if (outcome == UnpackOutcome::Unpacked) StageEarly(r);
+      return outcome;
+    });
+  }
   const bool downloaded = DownloadPackages(window);
   if (downloaded) {
     phase = RunPhase::Unpack;
@@ -68,6 +77,7 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   }
   const bool unpacked = downloaded && UnpackPackages(window);
   unpackQueue.reset();
+  if (!downloaded || !unpacked) DropEarlyStaging();
   if (!downloaded) return UPDATE_ERR_DOWNLOAD;
   if (!unpacked) return UPDATE_ERR_UNPACK;
   phase = RunPhase::Copy;
@@ -76,7 +86,10 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   const std::wstring endMarker = workFolder + L"/" + kEndMarker;
   platform::File::Open(endMarker, platform::File::Mode::CreateTruncate);
   // In windowed mode the user has already let the client be closed.
-  if (!withWindow && clientRunningCheck && clientRunningCheck()) return UPDATE_ERR_MANIFEST;
+  if (!withWindow && clientRunningCheck && clientRunningCheck()) {
+    DropEarlyStaging();
+    return UPDATE_ERR_MANIFEST;
+  }
   if (!CopyFiles(window)) return UPDATE_ERR_COPY;
   platform::DeleteFile(endMarker);
   platform::DeleteFile(manifestPath);
@@ -316,7 +329,9 @@ bool CUpdateEngine::CopyFiles(MessageTarget* window) {
       LMU_LOG(L"begin to copy the file(%s)\uFF0Cdest_dir = \"%s\"", r->fileName.c_str(), installedFolder.c_str());
     }
     staged.push_back({r, unpacked, platform::TemporaryPathFor(destination), destination});
-    copied = StageFile(r, unpacked, staged.back().temporary);
+    const auto early = stagedEarly.find(r);
+    const bool written = early != stagedEarly.end() && early->second == staged.back().temporary;
+    copied = written || StageFile(r, unpacked, staged.back().temporary, failureCause);
   }
   if (copied) {
     std::vector<std::wstring> temporaries;
@@ -328,6 +343,7 @@ bool CUpdateEngine::CopyFiles(MessageTarget* window) {
     LMU_LOG(L"file(%s) copy failed!", staged.back().record->fileName.c_str());
     LMU_LOG(L"cause: %s", failureCause.c_str());
     for (const Staged& file : staged) platform::DeleteFile(file.temporary);
+    DropEarlyStaging();
     return false;
   }
   std::set<std::wstring> folders;  // that received a file by a rename
@@ -341,6 +357,7 @@ bool CUpdateEngine::CopyFiles(MessageTarget* window) {
         LMU_LOG(L"file(%s) copy failed!", r->fileName.c_str());
         LMU_LOG(L"cause: %s", failureCause.c_str());
         for (; at <= staged.size(); ++at) platform::DeleteFile(staged[at - 1].temporary);
+        DropEarlyStaging();
         copied = false;
         break;
       }
@@ -357,12 +374,37 @@ bool CUpdateEngine::CopyFiles(MessageTarget* window) {
   return copied;
 }
 
+void CUpdateEngine::StageEarly(const UpdateFileInfo& record) {
+  const std::wstring unpacked = WorkPath(workFolder, record, L"");
+  if (!platform::PathExists(unpacked)) return;
+  const std::wstring destination = InstalledPath(record);
+  // Each folder missing on the way is noted, deepest first, before it is made.
+  for (std::wstring folder = FolderOf(destination); !folder.empty() && !platform::PathExists(folder);
+       folder = FolderOf(folder))
+    foldersMadeEarly.push_back(folder);
+  platform::CreateFolderChain(FolderOf(destination));
+  const std::wstring temporary = platform::TemporaryPathFor(destination);
+  std::wstring cause;
+  if (StageFile(&record, unpacked, temporary, cause)) stagedEarly.at(&record) = temporary;
+}
+
+void CUpdateEngine::DropEarlyStaging() {
+  for (const auto& [record, temporary] : stagedEarly)
+    if (!temporary.empty()) platform::DeleteFile(temporary);
+  stagedEarly.clear();
+  // Longest first, so that a folder goes after those inside it.
+  std::sort(foldersMadeEarly.begin(), foldersMadeEarly.end(),
+            [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
+  for (const std::wstring& folder : foldersMadeEarly) platform::RemoveFolder(folder);
+  foldersMadeEarly.clear();
+}
+
 // The new content goes to a temporary file beside the destination, reaches
 // the disk, and replaces the destination by a rename: a crash at any moment
 // leaves the installed file either as it was or as the update made it.
 bool CUpdateEngine::MoveByCopy(const std::wstring& source, const std::wstring& destination) {
   const std::wstring temporary = platform::TemporaryPathFor(destination);
-  if (!StageFile(nullptr, source, temporary)) return false;
+  if (!StageFile(nullptr, source, temporary, failureCause)) return false;
   if (!platform::SyncFile(temporary) || !platform::RenameFile(temporary, destination)) {
     failureCause = platform::LastErrorText();
     platform::DeleteFile(temporary);
@@ -372,17 +414,18 @@ bool CUpdateEngine::MoveByCopy(const std::wstring& source, const std::wstring& d
   return true;
 }
 
-bool CUpdateEngine::StageFile(const UpdateFileInfo* record, const std::wstring& source, const std::wstring& temporary) {
-  failureCause.clear();
+bool CUpdateEngine::StageFile(const UpdateFileInfo* record, const std::wstring& source, const std::wstring& temporary,
+                              std::wstring& cause) const {
+  cause.clear();
   platform::File in = platform::File::Open(source, platform::File::Mode::Read);
   if (!in.IsOpen()) {
-    failureCause = platform::LastErrorText();
+    cause = platform::LastErrorText();
     return false;
   }
   platform::DeleteFile(temporary);  // left by an interrupted run
   platform::File out = platform::File::Open(temporary, platform::File::Mode::CreateNew, 0600);
   if (!out.IsOpen()) {
-    failureCause = platform::LastErrorText();
+    cause = platform::LastErrorText();
     return false;
   }
   // The bytes written are the ones checked: nothing reads the source a second time.
@@ -397,7 +440,7 @@ bool CUpdateEngine::StageFile(const UpdateFileInfo* record, const std::wstring& 
     if (got == 0) break;
     ok = got > 0 && out.Write(buffer.get(), static_cast<std::size_t>(got)) == static_cast<std::size_t>(got);
     if (!ok) {
-      failureCause = platform::LastErrorText();
+      cause = platform::LastErrorText();
       break;
     }
     if (record) crc = CRC_Ex::Update(crc, buffer.get(), static_cast<std::size_t>(got));
@@ -407,12 +450,13 @@ bool CUpdateEngine::StageFile(const UpdateFileInfo* record, const std::wstring& 
   if (ok && record &&
       (crc != record->crc || (content && (written != content->size || hash.Finish() != content->sha256)))) {
     ok = false;
-    failureCause = content ? L"the file is not the content the signed release lists"
+    cause = content ? L"the file is not the content the signed release lists"
                            : L"the file is not the content the manifest announces";
   }
+  if (ok) out.StartWriteBack();
   if (ok && !(out.SetPermissions(in.Permissions()) && out.Close())) {
     ok = false;
-    failureCause = platform::LastErrorText();
+    cause = platform::LastErrorText();
   }
   if (!ok) {
     out.Close();

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "engine/update_engine.h"
 #include "log_capture.h"
 #include "platform/file_system.h"
+#include "platform/temporary_path.h"
 #include "platform/text_convert.h"
 #include "release/release_keys.h"
 #include "test_http_server.h"
@@ -35,8 +37,10 @@ class Recorder : public MessageTarget {
   void Send(unsigned message, std::intptr_t lParam) override {
     EXPECT_EQ(lParam, 0);
     messages.push_back(message);
+    if (heard) heard(message);
   }
   std::vector<unsigned> messages;
+  std::function<void(unsigned)> heard;  // what the run has done by then is looked at here
 };
 
 // A release served from 127.0.0.1, an installation and a base folder.
@@ -64,6 +68,16 @@ struct Release {
   std::string Work(const std::string& path) { return dir_.Path("base/lumora/" + path); }
   bool Requested(const std::string& name) {
     return server_.RequestLog().find("GET /files/" + name + " ") != std::string::npos;
+  }
+  // Everything below the installation, files and folders.
+  std::set<std::string> InstallEntries() {
+    std::set<std::string> entries;
+    for (auto& e : fs::recursive_directory_iterator(dir_.Path("install")))
+      entries.insert(e.path().lexically_relative(dir_.Path("install")));
+    return entries;
+  }
+  std::string Temporary(const std::string& installed) {
+    return platform::WideToUtf8(platform::TemporaryPathFor(dir_.WPath("install/" + installed)));
   }
   // Regular files left anywhere below the working folder.
   std::vector<std::string> WorkFiles() {
@@ -110,15 +124,16 @@ TEST_F(TaskExecutorTest, AFailureStopsItsPhaseAtTheFailingFile) {
     UpdateStatus status;
     std::vector<unsigned> messages;
     std::vector<std::wstring> logEnd;  // the last lines of the log
+    std::set<std::string> installed;   // nothing else beside them, no temporary
   } cases[] = {
       {"download", [](Release& t) { fs::remove(t.dir_.Path("www/b.dll.acm")); },
        UPDATE_ERR_DOWNLOAD, {D, F},
        {L"file\uFF08b.dll\uFF09download failed! and ErrorID = 1", L"file\uFF08b.dll\uFF09download failed!",
-        L"cause: the server answered 404"}},
+        L"cause: the server answered 404"}, {}},
       {"unpack", [](Release& t) { WriteFile(t.dir_.Path("www/b.dll.acm"), "not a zip"); },
-       UPDATE_ERR_UNPACK, {D, F, F, F, U, F}, {}},
+       UPDATE_ERR_UNPACK, {D, F, F, F, U, F}, {}, {}},
       {"copy", [](Release& t) { fs::create_directories(t.dir_.Path("install/b.dll")); },
-       UPDATE_ERR_COPY, {D, F, F, F, U, F, F, F, C, F}, {}},
+       UPDATE_ERR_COPY, {D, F, F, F, U, F, F, F, C, F}, {}, {"a.dll", "b.dll"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,6 +150,7 @@ TEST_F(TaskExecutorTest, AFailureStopsItsPhaseAtTheFailingFile) {
     EXPECT_EQ(t.Installed("a.dll"), c.status == UPDATE_ERR_COPY ? "A" : "<missing>");
     EXPECT_EQ(fs::exists(t.Work("lmUpdateEnd.txt")), c.status == UPDATE_ERR_COPY);
     EXPECT_FALSE(fs::exists(t.Work("b.dll.acm.tmp")));  // an error status leaves no file
+    EXPECT_EQ(t.InstallEntries(), c.installed);
     const std::vector<std::wstring> messages = log.Messages();
     ASSERT_GE(messages.size(), c.logEnd.size());
     EXPECT_EQ(std::vector<std::wstring>(messages.end() - static_cast<std::ptrdiff_t>(c.logEnd.size()), messages.end()),
@@ -226,6 +242,7 @@ TEST_F(TaskExecutorTest, APackageFailingWhileLaterOnesDownloadIsReportedByTheUnp
     EXPECT_EQ(t.recorder_.messages, expected);
     for (int i = 0; i < kFiles; ++i) EXPECT_EQ(t.Installed("f" + std::to_string(i) + ".dll"), "<missing>") << i;
     EXPECT_FALSE(fs::exists(t.Work("lmUpdateEnd.txt")));
+    EXPECT_EQ(t.InstallEntries(), std::set<std::string>{});  // the checked ones were written beside, then removed
     // After a failed download the bad package stays as it came, as any other.
     EXPECT_EQ(fs::exists(t.Work("f1.dll.acm")), c.laterDownloadFails);
     EXPECT_FALSE(fs::exists(t.Work("f1.dll")));
@@ -325,6 +342,53 @@ TEST_F(TaskExecutorTest, TheLocalFormInstallsWhatLiesUnpacked) {
   EXPECT_EQ(Installed("b.dll"), "B");
   EXPECT_FALSE(fs::exists(dir_.Path("local.ini")));  // deleted like a downloaded one
   EXPECT_EQ(server_.RequestLog(), "");
+}
+
+// Each file is written beside its destination as soon as it is checked, while
+// later packages download, so the copy phase finds it there, in the folders
+// it needs, with the checked content.
+TEST_F(TaskExecutorTest, TheCopyPhaseFindsEachFileWrittenBesideItsDestination) {
+  AddFile("a.dll", "A");
+  AddFile("skin/b.dll", std::string(100000, 'b'));
+  WriteFile(dir_.Path("install/a.dll"), "old a");
+  std::vector<std::string> written;
+  recorder_.heard = [&](unsigned message) {
+    if (message != C) return;
+    for (const char* path : {"a.dll", "skin/b.dll"}) written.push_back(ReadFile(Temporary(path)).value_or("<missing>"));
+  };
+  EXPECT_EQ(RunUpdate(), UPDATE_OK);
+  EXPECT_EQ(written, (std::vector<std::string>{"A", std::string(100000, 'b')}));
+  EXPECT_EQ(Installed("a.dll"), "A");
+  EXPECT_EQ(Installed("skin/b.dll"), std::string(100000, 'b'));
+  EXPECT_EQ(InstallEntries(), (std::set<std::string>{"a.dll", "skin", "skin/b.dll"}));
+}
+
+// A run that does not install removes what it wrote beside the destinations
+// and the folders it made for them: the installation is as it was.
+TEST_F(TaskExecutorTest, ARunThatDoesNotInstallLeavesTheInstallationAsItWas) {
+  struct Case {
+    const char* what;
+    std::function<void(Release&)> spoil;
+    UpdateStatus status;
+  } cases[] = {
+      {"a later download fails", [](Release& t) { fs::remove(t.dir_.Path("www/c.dll.acm")); }, UPDATE_ERR_DOWNLOAD},
+      {"a later package cannot be unpacked", [](Release& t) { WriteFile(t.dir_.Path("www/c.dll.acm"), "not a zip"); },
+       UPDATE_ERR_UNPACK},
+      {"the client runs", [](Release& t) { t.engine_.clientRunningCheck = [] { return true; }; }, UPDATE_ERR_MANIFEST},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Release t;
+    t.AddFile("a.dll", "A");
+    t.AddFile("new/deeper/b.dll", "B");
+    t.AddFile("c.dll", "C");
+    WriteFile(t.dir_.Path("install/a.dll"), "old a");
+    c.spoil(t);
+    t.engine_.downloadOptions.transfers = 1;
+    EXPECT_EQ(t.RunUpdate(false), c.status);
+    EXPECT_EQ(t.InstallEntries(), std::set<std::string>{"a.dll"});
+    EXPECT_EQ(t.Installed("a.dll"), "old a");
+  }
 }
 
 TEST_F(TaskExecutorTest, ASilentRunStopsBeforeCopyingWhileTheClientRuns) {

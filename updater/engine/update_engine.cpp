@@ -45,6 +45,8 @@ std::int32_t CUpdateEngine::DownloadManifest() {
     return 1;
   }
   manifestPath = workFolder + L"/Update.ini";
+  // The connections the packages will need are opened while the first files arrive.
+  Downloads().OpenAhead(downloadRoot + L"/Update.ini");
   // A signed release's list comes first: it bounds the manifest.
   if (trust.publicKey && !ReadReleaseList()) return 0;
   const SignedFile* listed = signedRelease ? signedRelease->Find(kManifestName) : nullptr;

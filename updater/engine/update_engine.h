@@ -100,13 +100,24 @@ class CUpdateEngine {
   UnpackOutcome Unpack(const UpdateFileInfo& record, const std::wstring& package,
                        const std::wstring& unpacked) const;
   bool CopyFiles(MessageTarget* window);
+  // On the unpack queue's worker, once `record` is unpacked and checked:
+  // writes its install temporary beside the destination (making the folders
+  // it needs), so that the copy phase finds it written; that phase writes it
+  // itself when this could not.
+  void StageEarly(const UpdateFileInfo& record);
+  // Removes every temporary StageEarly wrote and every folder it made that
+  // is still empty: a run that does not install leaves nothing beside the
+  // installed files.
+  void DropEarlyStaging();
   // Replaces `destination` with the content of `source` in one step, then
   // deletes `source`; false, keeping `source`, when the copy is not complete.
   bool MoveByCopy(const std::wstring& source, const std::wstring& destination);
-  // Writes `source` into `temporary` beside its destination, not yet flushed;
-  // false when it cannot, or when the bytes written are not `record`'s
-  // (its CRC-32 and, in a signed release, its listed size and SHA-256).
-  bool StageFile(const UpdateFileInfo* record, const std::wstring& source, const std::wstring& temporary);
+  // Writes `source` into `temporary` beside its destination, its write-back
+  // begun but not waited for; false when it cannot, or when the bytes written
+  // are not `record`'s (its CRC-32 and, in a signed release, its listed size
+  // and SHA-256), `cause` saying why.
+  bool StageFile(const UpdateFileInfo* record, const std::wstring& source, const std::wstring& temporary,
+                 std::wstring& cause) const;
   bool RunFiles();
   // Starts `file` and waits for it; `parameters` loses its window marker and
   // has "IP" replaced by the server of the download root.
@@ -132,6 +143,11 @@ class CUpdateEngine {
   DownloadOptions downloadOptions;
   // Unpacks the packages of RunTasks while later ones download; null outside it.
   std::unique_ptr<UnpackQueue> unpackQueue;
+  // The temporaries StageEarly wrote, by record: made for every record before
+  // the queue starts, so that its worker only fills in its own record's; and
+  // the folders it made. Read by the run only once the queue is gone.
+  std::map<const UpdateFileInfo*, std::wstring> stagedEarly;
+  std::vector<std::wstring> foldersMadeEarly;
   // Given by the run's driver; without a key the release is not verified.
   ReleaseTrust trust;
   // Keeps the serial and list digest of a release that was installed whole;

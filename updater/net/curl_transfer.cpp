@@ -43,11 +43,30 @@ void EnsureCurlReady() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-CurlTransfer::CurlTransfer(const DownloadJob& job, RequestAddress address, const DownloadOptions& options)
-    : job_(job, options), address_(std::move(address)), options_(options) {
-  if (auto bundle = platform::EnvironmentValue("SSL_CERT_FILE"); bundle && !bundle->empty())
-    caFile_ = platform::WideToUtf8(*bundle);
+std::string CurlCaFile() {
+  const auto bundle = platform::EnvironmentValue("SSL_CERT_FILE");
+  return bundle ? platform::WideToUtf8(*bundle) : std::string();
 }
+
+void SetCurlConnection(CURL* easy, const DownloadOptions& options, const std::string& caFile) {
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "MyAgent");
+  // A direct connection, whatever the environment says about proxies.
+  curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, options.timeouts.connectSeconds);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile.empty()) {
+    curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
+    curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+  }
+}
+
+CurlTransfer::CurlTransfer(const DownloadJob& job, RequestAddress address, const DownloadOptions& options)
+    : job_(job, options), address_(std::move(address)), options_(options), caFile_(CurlCaFile()) {}
 
 CurlTransfer::~CurlTransfer() {
   if (headers_) curl_slist_free_all(headers_);
@@ -60,31 +79,18 @@ void CurlTransfer::Prepare(CURL* easy) {
   for (const std::string& header : job_.StartAttempt()) headers_ = curl_slist_append(headers_, header.c_str());
 
   CURL* s = easy;
+  SetCurlConnection(s, options_, caFile_);
   curl_easy_setopt(s, CURLOPT_URL, address_.address.c_str());
   curl_easy_setopt(s, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(s, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(s, CURLOPT_REDIR_PROTOCOLS_STR, address_.secure ? "https" : "http,https");
   curl_easy_setopt(s, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(s, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
-  curl_easy_setopt(s, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(s, CURLOPT_USERAGENT, "MyAgent");
   curl_easy_setopt(s, CURLOPT_HTTPHEADER, headers_);
-  // A direct connection, whatever the environment says about proxies.
-  curl_easy_setopt(s, CURLOPT_PROXY, "");
-  curl_easy_setopt(s, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(s, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(s, CURLOPT_BUFFERSIZE, kReadSize);
-  curl_easy_setopt(s, CURLOPT_CONNECTTIMEOUT, options_.timeouts.connectSeconds);
   // Stalls are ours to judge, the same on every client (JobTransfer::Stalled).
   curl_easy_setopt(s, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(s, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(s, CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(s, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(s, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!caFile_.empty()) {
-    curl_easy_setopt(s, CURLOPT_CAINFO, caFile_.c_str());
-    curl_easy_setopt(s, CURLOPT_CAPATH, static_cast<char*>(nullptr));
-  }
   curl_easy_setopt(s, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(s, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(s, CURLOPT_WRITEFUNCTION, OnBody);

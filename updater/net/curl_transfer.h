@@ -11,6 +11,13 @@
 
 void EnsureCurlReady();
 
+// SSL_CERT_FILE's value, or empty.
+std::string CurlCaFile();
+// What decides which connections a handle may use (protocols, HTTP version,
+// no proxy, the TLS checks and trust): the same on every handle, so that a
+// connection one opened serves the next.
+void SetCurlConnection(CURL* easy, const DownloadOptions& options, const std::string& caFile);
+
 // How libcurl's `code` ends an attempt; `osError`: the system's error number
 // of a failed connection attempt.
 JobTransfer::Ending CurlEnding(CURLcode code, long osError);

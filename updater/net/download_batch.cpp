@@ -47,12 +47,47 @@ struct CDownloadBatch::Connections {
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, limit);
   }
   ~Connections() {
+    for (CURL* easy : ahead) {
+      curl_multi_remove_handle(multi, easy);
+      curl_easy_cleanup(easy);
+    }
     if (multi) curl_multi_cleanup(multi);
   }
   Connections(const Connections&) = delete;
   Connections& operator=(const Connections&) = delete;
 
+  // `count` requests for the head of `address`, each on a connection of its own while none is free.
+  void OpenAhead(const std::string& address, long count, const DownloadOptions& options) {
+    const std::string caFile = CurlCaFile();
+    for (long i = 0; i < count; ++i) {
+      CURL* easy = curl_easy_init();
+      if (!easy) return;
+      SetCurlConnection(easy, options, caFile);
+      curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
+      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, kAheadLimitMs);
+      curl_multi_add_handle(multi, easy);
+      ahead.push_back(easy);
+    }
+  }
+  // Ends `easy` when it is one of those requests; its connection stays open.
+  bool EndAhead(CURL* easy) {
+    const auto found = std::find(ahead.begin(), ahead.end(), easy);
+    if (found == ahead.end()) return false;
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    ahead.erase(found);
+    return true;
+  }
+
   CURLM* multi;
+  std::vector<CURL*> ahead;
+
+ private:
+  // A server that does not answer the head soon is left to the transfers.
+  static constexpr long kAheadLimitMs = 5000;
+  static size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 };
 
 CDownloadBatch::CDownloadBatch(const DownloadOptions& options) : options_(options) {}
@@ -79,6 +114,13 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
     if (count > 0) causes_.front() = L"no transfer could be set up";
     if (finished && count > 0) finished(0, DOWNLOAD_NET_ERROR);
     return order.results();
+  }
+
+  if (!aheadUrl_.empty()) {
+    const RequestAddress address = MakeRequestAddress(aheadUrl_);
+    const long own = static_cast<long>(std::min(count, static_cast<std::size_t>(limit)));
+    if (address.refused == DOWNLOAD_OK) connections_->OpenAhead(address.address, limit - own, options_);
+    aheadUrl_.clear();
   }
 
   auto end = [&](std::size_t i, DownloadResult result, std::wstring cause) {
@@ -128,6 +170,7 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
     while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
       if (message->msg != CURLMSG_DONE) continue;
       CURL* easy = message->easy_handle;
+      if (connections_->EndAhead(easy)) continue;
       CURLcode code = message->data.result;
       void* index = nullptr;
       curl_easy_getinfo(easy, CURLINFO_PRIVATE, &index);

@@ -66,6 +66,10 @@ std::int64_t File::Size() const {
 
 bool File::Sync() { return handle_ >= 0 && ::fsync(handle_) == 0; }
 
+void File::StartWriteBack() {
+  if (handle_ >= 0) ::sync_file_range(handle_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool File::SetSize(std::int64_t size) { return handle_ >= 0 && ::ftruncate(handle_, size) == 0; }
 
 bool File::SetPermissions(unsigned permissions) {

@@ -49,6 +49,9 @@ class File {
   std::int64_t Tell() const;
   std::int64_t Size() const;  // -1 when unknown
   bool Sync();                // data on disk
+  // Has the system begin writing the data out without waiting, so that a
+  // later Sync finds little left to do; nothing where it has no such call.
+  void StartWriteBack();
   bool SetSize(std::int64_t size);  // cut off or extended with zeros
   bool SetPermissions(unsigned permissions);
   unsigned Permissions() const;

@@ -90,6 +90,9 @@ std::int64_t File::Size() const {
 
 bool File::Sync() { return handle_ != kNoHandle && FlushFileBuffers(Native(handle_)); }
 
+// Windows writes the data out by itself; only FlushFileBuffers waits for it.
+void File::StartWriteBack() {}
+
 bool File::SetSize(std::int64_t size) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = size;
