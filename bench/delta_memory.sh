@@ -57,9 +57,13 @@ mkdir "$work/unpacked"
 # dominates and varies, so the two alternate ROUNDS times and the medians
 # count, of the wall time and of the processor time (user + system).
 rounds=${ROUNDS:-3}
+# Writing back the 1.5 GiB just made, or the other's output, would land on
+# whichever runs next: each starts after a sync.
 for round in $(seq "$rounds"); do
+  sync
   /usr/bin/time -f "unpack %e %U %S" "$build/bin/acm" unpack "$work/new.acm" "$work/unpacked/new" 2>> "$work/times"
   rm -f "$work/unpacked/new"
+  sync
   /usr/bin/time -v "$build/bench/delta_apply_file" "$work/new.delta" "$work/old" "$work/applied" 2> "$work/time"
   awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = t[n] + 60 * t[n - 1]} /User time/ {u = $2}
               /System time/ {y = $2} END {print "apply", s, u, y}' "$work/time" >> "$work/times"

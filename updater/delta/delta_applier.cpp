@@ -18,10 +18,11 @@
 namespace delta {
 namespace {
 
-// The new file is written in pieces of this size (few records are larger
-// than a few KiB, and a write each would cost more than the bytes); memory
-// stays bounded by a few of these.
-constexpr std::size_t kChunk = 1024 * 1024;
+// The new file is written in pieces of this size: few records are larger
+// than a few KiB, and a write each would cost more than the bytes; larger
+// pieces fall out of the processor's cache between the read, the CRC-32 and
+// the write.
+constexpr std::size_t kChunk = 128 * 1024;
 
 std::uint32_t Crc(std::uint32_t crc, const unsigned char* data, std::size_t size) {
   return static_cast<std::uint32_t>(crc32(crc, data, static_cast<uInt>(size)));
