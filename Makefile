@@ -1,4 +1,6 @@
-# make test: install what is missing, build, run every test (plain and sanitizer builds).
+# make test: install what is missing, build, run every suite (Linux plain and
+# sanitizer builds, Windows 64- and 32-bit under Wine), each whatever the others
+# gave, then a table of them; fails when any failed or left a process running.
 # make demo: the whole update job on a built-in sample (make demo-windows: under Wine).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -13,13 +15,11 @@ SAN_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
            UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
            LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 
-.PHONY: test deps build build-san windows dist test-plain test-san test-windows bench bench-pair fuzz demo demo-windows clean
+.PHONY: test deps build build-san windows win32 win64 dist test-plain test-san test-windows test-win32 test-win64 \
+        bench bench-pair fuzz demo demo-windows clean
 
 test: deps
-	$(MAKE) test-plain
-	$(MAKE) test-san
-	$(MAKE) test-windows
-	scripts/side-by-side build/artifacts
+	MAKE="$(MAKE)" scripts/test-suites $(JOBS)
 
 deps:
 	scripts/install-deps
@@ -35,10 +35,14 @@ build-san:
 
 # Every Windows binary and its tests, for 32-bit (build-win32/, the client's
 # own architecture) and 64-bit Windows (build-win64/).
-windows:
+windows: win32 win64
+
+win32:
 	cmake -S . -B build-win32 $(GEN) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 	cmake --build build-win32 -j $(JOBS)
+
+win64:
 	cmake -S . -B build-win64 $(GEN) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
 	cmake --build build-win64 -j $(JOBS)
@@ -61,9 +65,14 @@ dist: deps build windows
 
 # Both Windows builds under Wine (the 32-bit one in WOW64, as on a 64-bit
 # Windows); the end-to-end test compares the Windows tools with build/'s.
-test-windows: windows build
-	scripts/test-windows build-win32 -j $(JOBS)
+# A machine that cannot run 32-bit code says so and skips that build (exit 77).
+test-windows: test-win64 test-win32
+
+test-win64: win64 build
 	scripts/test-windows build-win64 -j $(JOBS)
+
+test-win32: win32 build
+	scripts/test-windows build-win32 -j $(JOBS) || [ $$? -eq 77 ]
 
 bench: build
 	scripts/run-benchmarks

@@ -5,6 +5,7 @@ Every wait is bounded; every server and process started here is stopped here."""
 import contextlib
 import os
 import re
+import select
 import shutil
 import signal
 import socket
@@ -412,26 +413,27 @@ def own_wine_prefix(wine, work, display):
     os.makedirs(env["HOME"], exist_ok=True)
     subprocess.run([wine, "wineboot", "--init"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    timeout=300, check=True)
+    # The boot's server ends a few seconds later, saving the registry: a
+    # program started meanwhile would meet it shutting down.
+    subprocess.run([wineserver_beside(wine), "-w"], env=env, timeout=120, check=True)
     return env
 
 
 @contextlib.contextmanager
 def xvfb():
-    """An X server of our own on a free display; yields its DISPLAY text."""
-    for number in range(90, 190):
-        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            continue
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}") or server.poll() is not None,
-                       10, "Xvfb")
-            if server.poll() is None:  # else another one took the display first
-                yield f":{number}"
-                return
-        finally:
-            stop_process(server)
-    raise RuntimeError("no free X display")
+    """An X server of our own on a display it picks itself (-displayfd: no race
+    with servers others start at the same time); yields its DISPLAY text."""
+    server = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        ready, _, _ = select.select([server.stdout], [], [], 20)
+        number = server.stdout.readline().strip() if ready else b""
+        if not number.isdigit():
+            raise RuntimeError("Xvfb gave no display")
+        yield f":{number.decode()}"
+    finally:
+        stop_process(server)
+        server.stdout.close()
 
 
 # The sample release of the tests: a client with files in sub-folders, a
@@ -492,22 +494,26 @@ class Screen:
         fields = dict(line.split("=", 1) for line in self._xdotool("getwindowgeometry", "--shell", window).split())
         return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
 
-    def find_window(self, pid, width=None, height=None, timeout=20):
-        """The visible window of process `pid` with that size; with no size,
-        the first one wider than 100 pixels (not a helper window)."""
+    def find_window(self, pid=None, width=None, height=None, timeout=20, program=None):
+        """The visible window of process `pid`, or of the Windows program
+        `program` (its X class under Wine; a 32-bit one shows its windows
+        from a process of WOW64's, not the one started), with that size;
+        with no size, the first one wider than 100 pixels (not a helper window)."""
         found = []
+        criterion = ["--pid", str(pid)] if program is None else ["--classname", "^" + re.escape(program) + "$"]
 
         def fits(size):
             return size == (width, height) if width is not None else size[0] > 100
 
         def look():
-            for window in self._xdotool("search", "--onlyvisible", "--pid", str(pid)).split():
+            for window in self._xdotool("search", "--onlyvisible", *criterion).split():
                 if fits(self.geometry(window)[2:]):
                     found.append(window)
                     return True
             return False
 
-        wait_until(look, timeout, f"a {width or 'wide'}x{height or 'any'} window of process {pid}", step=0.2)
+        wait_until(look, timeout, f"a {width or 'wide'}x{height or 'any'} window of {program or f'process {pid}'}",
+                   step=0.2)
         return found[0]
 
     def shoot(self, window, name):

@@ -54,7 +54,7 @@ class WindowAtDpi(unittest.TestCase):
         process = subprocess.Popen([WINE, LMUPDATE_EXE, "http://127.0.0.1:9/up", "x", "true"], env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            window = screen.find_window(process.pid, timeout=120)
+            window = screen.find_window(program="lmupdate.exe", timeout=120)
             # The failure headline comes with the button's new text; then nothing changes.
             pictures = []
 

@@ -3,13 +3,13 @@
 
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
-#include <chrono>
-#include <thread>
+#include <sys/prctl.h>
+
+#include <csignal>
 
 #include "controls/msg_dlg.h"
 #include "controls/qt/test_grab.h"
@@ -21,33 +21,25 @@ namespace {
 
 using testpixels::At;
 
-// Starts Xvfb on the first display number that is free and stops it at the end.
+// Starts Xvfb on a display number it picks itself (-displayfd: no race with
+// servers others start meanwhile) and stops it at the end; it ends with this
+// process too, should the test be killed.
 class PrivateXServer {
  public:
   PrivateXServer() {
-    for (int number = 90 + static_cast<int>(QCoreApplication::applicationPid() % 50); number < 200; ++number) {
-      QString name = QString(":%1").arg(number);
-      if (QFileInfo::exists(QString("/tmp/.X%1-lock").arg(number)) ||
-          QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(number))) {
-        continue;
-      }
-      server_.start("Xvfb", {name, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-      if (!server_.waitForStarted(5000)) return;
-      for (int i = 0; i < 100 && server_.state() == QProcess::Running; ++i) {
-        if (QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(number))) {
-          display_ = name.toStdString();
-          return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      server_.kill();
-      server_.waitForFinished(2000);
-    }
+    server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+    if (!server_.waitForStarted(5000)) return;
+    QByteArray number;
+    while (!number.endsWith('\n') && server_.waitForReadyRead(20000)) number += server_.readAllStandardOutput();
+    number = number.trimmed();
+    if (!number.isEmpty()) display_ = ":" + number.toStdString();
   }
   ~PrivateXServer() {
     if (server_.state() == QProcess::NotRunning) return;
     server_.terminate();
     if (!server_.waitForFinished(5000)) server_.kill();
+    server_.waitForFinished(5000);
   }
   const std::string& display() const { return display_; }
 
