@@ -27,7 +27,7 @@ SHARE_LINE = re.compile(r"the release is rolled out to (\d+)% of installations; 
 
 
 def bucket(install_id, manifest_sha256):
-    """The bucket as the README's publishing guide defines it."""
+    """The bucket as docs/publishing.md defines it."""
     digest = hashlib.sha256(f"lmupdate-rollout {install_id} {manifest_sha256}".encode()).digest()
     return int.from_bytes(digest[:8], "big") % 100
 
@@ -124,9 +124,6 @@ class StagedRollout(unittest.TestCase):
                                    str(serial))
                 fetched_before = len(server.access_log())
                 results = self.run_all(server, everyone)
-                now = {n for n, installation in enumerate(everyone) if installation.has("v2")}
-                # Everyone who had it keeps it; only the buckets below the share join.
-                self.assertEqual(now, taken | {n for n, b in enumerate(buckets) if b < share}, share)
                 for n, (code, messages) in enumerate(results):
                     if buckets[n] < share:
                         self.assertEqual((code, summary_of(messages)["held_back"]), (0, False), messages)
@@ -134,6 +131,9 @@ class StagedRollout(unittest.TestCase):
                     else:
                         self.assert_held_back(everyone[n], code, messages, share)
                         self.assertEqual(everyone[n].value("update_serial"), "101" if n in taken else None)
+                now = {n for n, installation in enumerate(everyone) if installation.has("v2")}
+                # Everyone who had it keeps it; only the buckets below the share join.
+                self.assertEqual(now, taken | {n for n, b in enumerate(buckets) if b < share}, share)
                 fetched = [line.split()[1].rsplit("/", 1)[1] for line in server.access_log()[fetched_before:]]
                 self.assertEqual(fetched.count("Update.sig"), INSTALLATIONS)
                 # Only the installations that take the release fetch its manifest.
