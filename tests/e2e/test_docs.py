@@ -51,7 +51,7 @@ def with_free_ports(body):
         port = match.group(0)
         return chosen.setdefault(port, str(e2e.free_port()))
 
-    return PORTS.sub(swap, body), chosen
+    return PORTS.sub(swap, body)
 
 
 def heading_anchors(path):
@@ -81,7 +81,7 @@ class DocTest(unittest.TestCase):
 
     def run_block(self, name):
         doc, body = self.blocks[name]
-        script, ports = with_free_ports(body)
+        script = with_free_ports(body)
         folder = tempfile.mkdtemp(prefix="lmu-doc-")
         self.addCleanup(subprocess.run, ["rm", "-rf", folder])
         os.symlink(e2e.BINARY_DIR, os.path.join(folder, "build"))
@@ -97,8 +97,7 @@ class DocTest(unittest.TestCase):
             output, _ = process.communicate(timeout=RUN_TIMEOUT)
         finally:
             with_group_ended(process)
-        for port in ports.values():
-            self.assertFalse(e2e.port_open(int(port)), f"{doc}, {name}: something still listens on {port}")
+        self.assertFalse(group_alive(process.pid), f"{doc}, {name}: its processes outlived it")
         return folder, output
 
     def test_every_marked_block_has_its_checks(self):
