@@ -10,7 +10,7 @@ import re
 import subprocess
 import unittest
 
-from e2e_support import LMPUBLISH, Nginx, Sandbox, console_messages, summary_of, tree
+from e2e_support import LMPUBLISH, Nginx, Sandbox, console_messages, summary_of, tree, wait_until
 
 RUN_TIMEOUT = 120
 INSTALLATIONS = 50
@@ -23,7 +23,20 @@ BUILDS = {
            "bin/core.dll": b"MZ core 2\n" * 700, "skin/theme.dat": bytes(range(255, -1, -1)) * 8,
            "bin/new.dll": b"MZ only in the second build\n"},
 }
+CLIENT_CHECK_RUNS = 3
 SHARE_LINE = re.compile(r"the release is rolled out to (\d+)% of installations; this one's bucket is (\d+): (.*)")
+
+
+def client_named_process():
+    """Whether any process of the machine has a name the updater takes for the client's."""
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                if "lumora(x32).exe" in f.read().lower():
+                    return True
+        except OSError:
+            pass
+    return False
 
 
 def bucket(install_id, manifest_sha256):
@@ -49,6 +62,7 @@ class Installation:
     def __init__(self, public_key, install_id=None):
         self.box = Sandbox()
         write_build(self.box.install, BUILDS["v1"])
+        self.runs = 0  # of the updater, repeated ones included
         self.values = {"update_public_key": public_key}
         if install_id:
             self.values["update_install_id"] = install_id
@@ -70,8 +84,19 @@ class Installation:
         return all(installed.get(rel) == data for rel, data in BUILDS[build].items())
 
     def run(self, server):
-        code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT, LMUPDATE_LOG="console")
-        return code, console_messages(out)
+        """(exit code, log messages) of a silent run. The updater's check for a
+        running client sees the whole machine: a run that a process named like
+        the client, started by another test run, stopped before its copy
+        (status 1, failed phase copy) is run again once that one has gone."""
+        for _ in range(CLIENT_CHECK_RUNS):
+            code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT, LMUPDATE_LOG="console")
+            self.runs += 1
+            messages = console_messages(out)
+            summary = summary_of(messages)
+            if (summary["status"], summary["phase"]) != ("1", "copy"):
+                break
+            wait_until(lambda: not client_named_process(), 60, "another test's client process to end")
+        return code, messages
 
 
 class StagedRollout(unittest.TestCase):
@@ -123,6 +148,7 @@ class StagedRollout(unittest.TestCase):
                     self.lmpublish("rollout", self.release, str(share), "--sign", self.key_file, "--serial",
                                    str(serial))
                 fetched_before = len(server.access_log())
+                runs_before = [installation.runs for installation in everyone]
                 results = self.run_all(server, everyone)
                 for n, (code, messages) in enumerate(results):
                     if buckets[n] < share:
@@ -135,9 +161,10 @@ class StagedRollout(unittest.TestCase):
                 # Everyone who had it keeps it; only the buckets below the share join.
                 self.assertEqual(now, taken | {n for n, b in enumerate(buckets) if b < share}, share)
                 fetched = [line.split()[1].rsplit("/", 1)[1] for line in server.access_log()[fetched_before:]]
-                self.assertEqual(fetched.count("Update.sig"), INSTALLATIONS)
+                runs = [installation.runs - before for installation, before in zip(everyone, runs_before)]
+                self.assertEqual(fetched.count("Update.sig"), sum(runs))
                 # Only the installations that take the release fetch its manifest.
-                self.assertEqual(fetched.count("Update.ini"), sum(1 for b in buckets if b < share))
+                self.assertEqual(fetched.count("Update.ini"), sum(r for r, b in zip(runs, buckets) if b < share))
                 if share == 30:
                     self.assertGreaterEqual(len(now), 7)
                     self.assertLessEqual(len(now), 23)
