@@ -51,7 +51,7 @@ def with_free_ports(body):
         port = match.group(0)
         return chosen.setdefault(port, str(e2e.free_port()))
 
-    return PORTS.sub(swap, body), chosen
+    return PORTS.sub(swap, body)
 
 
 def heading_anchors(path):
@@ -81,7 +81,7 @@ class DocTest(unittest.TestCase):
 
     def run_block(self, name):
         doc, body = self.blocks[name]
-        script, ports = with_free_ports(body)
+        script = with_free_ports(body)
         folder = tempfile.mkdtemp(prefix="lmu-doc-")
         self.addCleanup(subprocess.run, ["rm", "-rf", folder])
         os.symlink(e2e.BINARY_DIR, os.path.join(folder, "build"))
@@ -97,8 +97,7 @@ class DocTest(unittest.TestCase):
             output, _ = process.communicate(timeout=RUN_TIMEOUT)
         finally:
             with_group_ended(process)
-        for port in ports.values():
-            self.assertFalse(e2e.port_open(int(port)), f"{doc}, {name}: something still listens on {port}")
+        self.assertFalse(group_alive(process.pid), f"{doc}, {name}: its processes outlived it")
         return folder, output
 
     def test_every_marked_block_has_its_checks(self):
@@ -137,12 +136,13 @@ class DocTest(unittest.TestCase):
 
     def test_block_publishing(self):
         folder, output = self.run_block("publishing")
-        self.assertIn("exit status 0", output)
+        log = os.path.join(folder, "sandbox", "docs", "quillon directory", "log", "LMUpdate.log")
+        messages = e2e.log_messages(log)
+        self.assertIn("exit status 0", output, messages)
         client, install = os.path.join(folder, "client-build"), os.path.join(folder, "sandbox", "setup", "lumora")
         self.assertTrue(e2e.tree(client))
         self.assertEqual(e2e.tree(install), e2e.tree(client))
-        log = os.path.join(folder, "sandbox", "docs", "quillon directory", "log", "LMUpdate.log")
-        summary = e2e.summary_of(e2e.log_messages(log))
+        summary = e2e.summary_of(messages)
         self.assertEqual((summary["name"], summary["phase"], summary["installed"]),
                          ("UPDATE_OK", "none", len(e2e.tree(client))))
 
