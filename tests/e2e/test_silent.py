@@ -147,7 +147,7 @@ class SilentRun(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertEqual(fetched, ["Update.delta", "Update.ini"])
                 target = "@appdir@\\" + rel.replace("/", "\\")
-                self.assertIn(f"cause: the task({target[:200]}", out)
+                self.assertIn(f"cause: the task({target[:197]}", out)
                 self.assertIn(f"cannot be installed: {cause}\n", out)
                 self.assert_nothing_installed(before)
 

@@ -61,11 +61,11 @@ TEST(InstalledPathRules, NamesUpToWhatAFileSystemHolds) {  // CJK characters tak
       {std::wstring(255, L'f') + L"/" + std::wstring(247, L'n'), L""},
       {std::wstring(85, L'\u6587') + L"\\a", L""},
       {std::wstring(256, L'f') + L"/a",
-       L"\"" + std::wstring(200, L'f') + L"...\" is 256 bytes long (a file system holds 255)"},
+       L"\"" + std::wstring(197, L'f') + L"...\" is 256 bytes long (a file system holds 255)"},
       {std::wstring(86, L'\u6587') + L"/a",
        L"\"" + std::wstring(86, L'\u6587') + L"\" is 258 bytes long (a file system holds 255)"},
       {L"a/" + std::wstring(248, L'n'),
-       L"\"" + std::wstring(200, L'n') +
+       L"\"" + std::wstring(197, L'n') +
            L"...\" is 248 bytes long; with the working folder's \".acm.tmp\" it would pass a file system's 255 (at most 247)"},
       {std::wstring(82, L'\u6587') + L"ab",
        L"\"" + std::wstring(82, L'\u6587') +
