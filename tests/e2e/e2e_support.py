@@ -22,7 +22,7 @@ ACM = os.path.join(BINARY_DIR, "bin", "acm")
 LMPUBLISH = os.path.join(BINARY_DIR, "bin", "lmpublish")
 ARTIFACTS = os.path.join(BINARY_DIR, "artifacts")
 TEST_SERVER = os.path.join(SOURCE_DIR, "tests", "support", "http_test_server.py")
-# The headers the README's hosting section gives: every nginx of the tests serves with them.
+# The headers docs/publishing.md's hosting section gives: every nginx of the tests serves with them.
 RELEASE_CONF = os.path.join(SOURCE_DIR, "deploy", "nginx-release.conf")
 DELAY_PROXY = os.path.join(SOURCE_DIR, "tests", "support", "delay_proxy.py")
 
@@ -108,7 +108,8 @@ def tree(folder):
 
 LOG_LINE = re.compile(r"\[\]:\[[0-9a-f]+\] --- (.*)")
 SUMMARY = re.compile(r"summary: status (\d+|none) (\S+|\(.*\)), failed phase (.+), wall time (\d+) ms, "
-                     r"(\d+) bytes downloaded, (\d+) files installed(?:, release serial (\d+|none))?")
+                     r"(\d+) bytes downloaded, (\d+) files installed(?:, release serial (\d+|none))?"
+                     r"(, held back by the rollout)?")
 
 
 def log_messages(path):
@@ -134,12 +135,13 @@ def console_messages(output):
 
 def summary_of(messages):
     """The fields of the summary line that must end `messages`: status, name,
-    failed phase, wall time in ms, bytes downloaded, files installed, serial."""
+    failed phase, wall time in ms, bytes downloaded, files installed, serial,
+    held back by a staged rollout."""
     match = SUMMARY.fullmatch(messages[-1])
     assert match, messages[-1]
-    status, name, phase, ms, downloaded, installed, serial = match.groups()
+    status, name, phase, ms, downloaded, installed, serial, held_back = match.groups()
     return {"status": status, "name": name, "phase": phase, "ms": int(ms), "bytes": int(downloaded),
-            "installed": int(installed), "serial": serial}
+            "installed": int(installed), "serial": serial, "held_back": held_back is not None}
 
 
 class Nginx:
