@@ -166,6 +166,11 @@ class Nginx:
         with open(os.path.join(self.prefix, "access.log"), encoding="latin-1") as f:
             return [line.split('"')[1] for line in f if '"' in line]
 
+    def bytes_carried(self):
+        """The bytes of every request and of every answer so far, heads included."""
+        with open(os.path.join(self.prefix, "access.log"), encoding="latin-1") as f:
+            return sum(int(n) for line in f if '"' in line for n in line.split()[-2:])
+
     def _location(self):
         if self.cache_for:
             return f"proxy_pass {self.cache_for}/; proxy_cache release; proxy_cache_valid 200 1h;"
@@ -182,7 +187,10 @@ pid {p}/nginx.pid;
 error_log {p}/error.log warn;
 events {{ worker_connections 64; }}
 http {{
-  access_log {p}/access.log;
+  # The combined format, then the bytes of each request and of its answer (head included).
+  log_format counted '$remote_addr - $remote_user [$time_local] "$request" $status $body_bytes_sent '
+                     '"$http_referer" "$http_user_agent" $request_length $bytes_sent';
+  access_log {p}/access.log counted;
   client_body_temp_path {p}/body; proxy_temp_path {p}/proxy; fastcgi_temp_path {p}/fastcgi;
   uwsgi_temp_path {p}/uwsgi; scgi_temp_path {p}/scgi;
   default_type application/octet-stream;
