@@ -136,12 +136,13 @@ class DocTest(unittest.TestCase):
 
     def test_block_publishing(self):
         folder, output = self.run_block("publishing")
-        self.assertIn("exit status 0", output)
+        log = os.path.join(folder, "sandbox", "docs", "quillon directory", "log", "LMUpdate.log")
+        messages = e2e.log_messages(log)
+        self.assertIn("exit status 0", output, messages)
         client, install = os.path.join(folder, "client-build"), os.path.join(folder, "sandbox", "setup", "lumora")
         self.assertTrue(e2e.tree(client))
         self.assertEqual(e2e.tree(install), e2e.tree(client))
-        log = os.path.join(folder, "sandbox", "docs", "quillon directory", "log", "LMUpdate.log")
-        summary = e2e.summary_of(e2e.log_messages(log))
+        summary = e2e.summary_of(messages)
         self.assertEqual((summary["name"], summary["phase"], summary["installed"]),
                          ("UPDATE_OK", "none", len(e2e.tree(client))))
 

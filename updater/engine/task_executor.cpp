@@ -55,6 +55,8 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
     LMU_LOG(L"do not find the ini file");
     return UPDATE_ERR_MANIFEST;
   }
+  // The parse logged why; nothing is fetched for a release that cannot be installed.
+  if (!taskRefusal.empty()) return UPDATE_ERR_MANIFEST;
   phase = RunPhase::Download;
   SendUpdateMessage(window, WM_UPDATE_DOWNLOADING);
   // Each package is unpacked as soon as it and every one before it are in,
