@@ -145,7 +145,7 @@ class SilentRun(unittest.TestCase):
                                              LMUPDATE_LOG="console")
                     fetched = sorted(line.split()[1].rsplit("/", 1)[1] for line in server.access_log())
                 self.assertEqual(code, 1, out)
-                self.assertEqual(fetched, ["Update.delta", "Update.ini"])
+                self.assertEqual(fetched, ["Update.ini"])
                 target = "@appdir@\\" + rel.replace("/", "\\")
                 self.assertIn(f"cause: the task({target[:197]}", out)
                 self.assertIn(f"cannot be installed: {cause}\n", out)

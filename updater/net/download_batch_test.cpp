@@ -104,6 +104,7 @@ TEST_F(DownloadBatchTest, FetchesSeveralAtOnceOverKeptConnectionsAndReportsInLis
 
 // A broken transfer is tried again after a pause and resumes where it broke
 // off while the server still has the same version; never one that cannot succeed.
+// An error page between them is read and dropped: its connection serves the next file too.
 TEST_F(DownloadBatchTest, TheNextRunOfTheSameBatchFindsItsConnectionOpen) {
   TempDir www;
   WriteFile(www.Path("a"), "first");
@@ -113,9 +114,12 @@ TEST_F(DownloadBatchTest, TheNextRunOfTheSameBatchFindsItsConnectionOpen) {
   {
     CDownloadBatch batch(Options(1));
     EXPECT_EQ(batch.Run({Job(server, "/files/a", "a")}, nullptr).front(), DOWNLOAD_OK);
+    EXPECT_EQ(batch.Run({Job(server, "/status/404", "missing")}, nullptr).front(), DOWNLOAD_NET_ERROR);
+    EXPECT_EQ(batch.FailureCause(0), L"the server answered 404");
     EXPECT_EQ(batch.Run({Job(server, "/files/b", "b")}, nullptr).front(), DOWNLOAD_OK);
   }
   EXPECT_EQ(Target("b"), "second");
+  EXPECT_EQ(Target("missing"), "<missing>");
   EXPECT_EQ(server.ProxyConnections(), 1);
 }
 
