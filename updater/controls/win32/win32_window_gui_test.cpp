@@ -3,7 +3,11 @@
 // Text pixels depend on the fonts Wine finds and are not compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <thread>
 
 #include "controls/gui_application.h"
 #include "controls/msg_dlg.h"
@@ -58,9 +62,21 @@ void ExpectButtonSkin(const PixelImage& shot, const RECT& rc) {
   }
 }
 
+// The window as the X server shows it: on a loaded machine that can be a while
+// after it was painted (black until then), so the picture is the first that
+// is not all black and that the next one repeats (at most about 5 s).
 PixelImage ShootClient(NativeHandle window, const std::string& name) {
   PaintPending();
   PixelImage shot = GrabScreen(ScreenRect(window));
+  for (int tries = 0; tries < 50; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PixelImage next = GrabScreen(ScreenRect(window));
+    const bool shown = std::any_of(next.Bits(), next.Bits() + next.width() * next.height(),
+                                   [](std::uint32_t p) { return (p & 0xFFFFFFu) != 0; });
+    const bool settled = shown && next == shot;
+    shot = std::move(next);
+    if (settled) break;
+  }
   EXPECT_TRUE(SaveArtifact(shot, name)) << name;
   return shot;
 }
