@@ -24,6 +24,7 @@ struct PublishOptions {
   std::optional<std::wstring> keysFile;          // --keys: the key statement put in as Update.keys
   std::optional<std::uint64_t> serial;           // default: the current Unix time
   std::optional<std::uint32_t> expiresDays;      // default: kDefaultExpiryDays
+  std::optional<unsigned> rollout;               // percent of installations; default: all
   bool quiet = false;
   bool help = false;
 };
@@ -43,5 +44,9 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args);
 // lmpublish resign RELEASE --sign KEY [--keys KEYS_FILE] [--serial N] [--expires DAYS]: the
 // release folder in `outFolder`, the rest in the signing options.
 ParsedOptions ParseResignOptions(const std::vector<std::string>& args);
+
+// lmpublish rollout RELEASE PERCENT --sign KEY [--serial N] [--expires DAYS]:
+// as resign, the share (0 to 100) in `rollout`.
+ParsedOptions ParseRolloutOptions(const std::vector<std::string>& args);
 
 std::string PublishUsage();

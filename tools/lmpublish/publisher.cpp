@@ -117,7 +117,8 @@ PublishResult Publish(const PublishOptions& options, const std::function<void(st
     const std::int64_t now = UnixTimeNow();
     SigningRequest request{&*key, serial,
                            now + kSecondsPerDay * options.expiresDays.value_or(kDefaultExpiryDays),
-                           previousList ? &*previousList : nullptr, {}, std::nullopt};
+                           options.rollout.value_or(kFullRollout), previousList ? &*previousList : nullptr, {},
+                           std::nullopt};
     if (keys) {
       if (!WriteFileAtomically(options.outFolder + L"/" + platform::Utf8ToWide(kKeysName), keys->text))
         return Refuse({Utf8(options.outFolder) + "/" + kKeysName + ": cannot be written"});

@@ -100,6 +100,7 @@ bool CUpdateEngine::ReadReleaseList() {
   }
   LMU_LOG(L"the release is signed, serial %llu", static_cast<unsigned long long>(read.list->serial));
   signedRelease = std::move(read.list);
+  heldBack = HeldBackByRollout();
   return true;
 }
 
