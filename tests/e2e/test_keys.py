@@ -11,9 +11,11 @@ import subprocess
 import time
 import unittest
 
-from e2e_support import LMPUBLISH, Nginx, Sandbox, console_messages, summary_of, tree
+from e2e_support import (LMPUBLISH, Nginx, Sandbox, client_named_process, console_messages, summary_of, tree,
+                         wait_until)
 
 RUN_TIMEOUT = 120
+CLIENT_CHECK_RUNS = 3
 STOLEN_SERIAL = 18446744073709551615
 
 
@@ -109,11 +111,19 @@ class KeyStatements(unittest.TestCase):
                 ("update_serial", "update_release_list", "update_root_key", "update_keys_version")}
 
     def run_update(self, release, prefix=()):
-        """(exit code, output, the files fetched) of a run against nginx serving `release`."""
+        """(exit code, output, the files its last run fetched) of a run against nginx serving `release`. The
+        check for a running client sees the whole machine: a run that a process named like the
+        client, started by another test run, stopped before its copy is run again once it has gone."""
         with Nginx(release) as server:
-            code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT, prefix=prefix,
-                                     LMUPDATE_LOG="console")
-            fetched = sorted(line.split()[1].rsplit("/", 1)[1] for line in server.access_log())
+            for _ in range(CLIENT_CHECK_RUNS):
+                seen = len(server.access_log())
+                code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT, prefix=prefix,
+                                         LMUPDATE_LOG="console")
+                summary = summary_of(console_messages(out))
+                if (summary["status"], summary["phase"]) != ("1", "copy"):
+                    break
+                wait_until(lambda: not client_named_process(), 60, "another test's client process to end")
+            fetched = sorted(line.split()[1].rsplit("/", 1)[1] for line in server.access_log()[seen:])
         shutil.rmtree(self.box.work, ignore_errors=True)
         return code, out, fetched
 

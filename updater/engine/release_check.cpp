@@ -66,8 +66,11 @@ bool CUpdateEngine::ReadReleaseList() {
       *text, authority, UnixTimeNow(),
       [this](const KeysReference& listed) { return ReadIndexFile(kKeysName, listed.size); });
   if (!read.list) {
-    LMU_LOG(L"cause: %s", platform::Utf8ToWide(read.problem).c_str());
-    return RefuseRelease(L"its signature or key statement does not hold");
+    const std::wstring problem = platform::Utf8ToWide(read.problem);
+    if (!authority.root && !read.problem.starts_with(kKeysName)) return RefuseRelease(problem);
+    // Which check of the key statement failed is the cause.
+    LMU_LOG(L"cause: %s", problem.c_str());
+    return RefuseRelease(L"its signing key is not certified by a sound key statement");
   }
 
   if (UnixTimeNow() >= read.list->expires)
