@@ -89,10 +89,10 @@ class WindowsUpdate(WindowsPrefix):
         for view in ("/reg:32", "/reg:64"):
             self.addCleanup(wine, "reg", "delete", r"HKLM\SOFTWARE\QUILLON", "/f", view, timeout=60)
 
-    def store_setup_path(self, view):
+    def store_setup_path(self, view, setup=None):
         """As an installer does; the 32-bit client's writes to the 32-bit view."""
         code, out = wine("reg", "add", SETUP_KEY, "/v", "setup_path", "/t", "REG_SZ",
-                         "/d", windows_path(os.path.join(self.root, "setup")), "/f", view, timeout=60)
+                         "/d", windows_path(setup or os.path.join(self.root, "setup")), "/f", view, timeout=60)
         self.assertEqual(code, 0, out)
 
     def update(self, server):
@@ -252,6 +252,84 @@ class WindowsUpdate(WindowsPrefix):
                          env={"LC_ALL": "C.UTF-8"})
         self.assertEqual(code, 0, out)
         self.assertEqual(tree(self.install), before)
+
+    def refused_before_fetching(self, release, cause):
+        """A run of `release` that fails with status 1 and `cause`, having fetched only the manifest."""
+        before = tree(self.install)
+        with Nginx(release) as server:
+            code, out = self.update(server)
+            fetched = sorted(line.split()[1].rsplit("/", 1)[1] for line in server.access_log())
+        self.assertEqual(code, 1, out)
+        self.assertEqual(fetched, ["Update.delta", "Update.ini"])
+        messages = log_messages(self.log)
+        self.assertIn(cause, messages)
+        self.assertEqual(summary_of(messages)["phase"], "manifest")
+        self.assertEqual(tree(self.install), before)
+
+    def test_a_230_character_installation_folder_takes_files_up_to_259_characters(self):
+        # Every temporary beside the file must fit as well: it is longer than
+        # the file's own name here, and the folder it goes to is new.
+        base = windows_path(self.root) + "\\"
+        setup = os.path.join(self.root, "s" * (230 - len("\\lumora") - len(base)))
+        self.install = os.path.join(setup, "lumora")
+        self.assertEqual(len(windows_path(self.install)), 230)
+        os.makedirs(self.install)
+        self.store_setup_path("/reg:32", setup)
+        for depth, installs in ((24, True), (40, False)):
+            with self.subTest(depth=depth):
+                rel = "deep/" + "f" * (depth - len("deep/") - len(".txt")) + ".txt"
+                client, release = os.path.join(self.root, f"client{depth}"), os.path.join(self.root, f"release{depth}")
+                os.makedirs(os.path.join(client, "deep"))
+                with open(os.path.join(client, rel), "wb") as f:
+                    f.write(os.urandom(70000))
+                shutil.copy(os.path.join(self.client, "readme.txt"), client)
+                make_release(os.path.join(LINUX_BIN, "acm"), client, release, {})
+                shutil.rmtree(self.work, ignore_errors=True)
+                if not installs:
+                    target = "@appdir@\\" + rel.replace("/", "\\")
+                    self.refused_before_fetching(
+                        release, f"cause: the task({target}) cannot be installed: the installed path would be "
+                                 f"{230 + 1 + depth} characters (Windows takes at most 259)")
+                    continue
+                self.assertEqual(len(windows_path(os.path.join(self.install, rel))), 255)
+                with Nginx(release) as server:
+                    code, out = self.update(server)
+                self.assertEqual(code, 0, out)
+                self.assertEqual(tree(self.install), tree(client))
+
+    def test_names_windows_treats_specially(self):
+        # A device name or a stream is refused before anything is fetched; the
+        # running program's name in another letter case still goes beside it.
+        acm = os.path.join(LINUX_BIN, "acm")
+        for rel, cause in (("nul.txt", '"nul.txt" is a device name on Windows'),
+                           ("skin/Com1/a.dll", '"Com1" is a device name on Windows'),
+                           ("a.txt:evil", '"a.txt:evil" holds ":", which Windows does not allow in a name'),
+                           ("LMUpdate.exe.", '"LMUpdate.exe." ends with a dot, which Windows drops')):
+            with self.subTest(rel=rel):
+                client, release = os.path.join(self.root, "bad-client"), os.path.join(self.root, "bad-release")
+                shutil.rmtree(client, ignore_errors=True)
+                shutil.rmtree(release, ignore_errors=True)
+                os.makedirs(os.path.dirname(os.path.join(client, rel)), exist_ok=True)
+                with open(os.path.join(client, rel), "wb") as f:
+                    f.write(b"not on Windows\n")
+                shutil.copy(os.path.join(self.client, "readme.txt"), client)
+                make_release(acm, client, release, {})
+                shutil.rmtree(self.work, ignore_errors=True)
+                target = "@appdir@\\" + rel.replace("/", "\\")
+                self.refused_before_fetching(release, f"cause: the task({target}) cannot be installed: {cause}")
+        client, release = os.path.join(self.root, "case-client"), os.path.join(self.root, "case-release")
+        os.makedirs(os.path.join(client, "bin"))
+        for rel in ("lmupdate.exe", "bin/LUMORA.EXE"):
+            with open(os.path.join(client, rel), "wb") as f:
+                f.write(b"MZ " + rel.encode() + b"\n")
+        make_release(acm, client, release, {})
+        shutil.rmtree(self.work, ignore_errors=True)
+        expected = tree(self.install)
+        expected.update({"lmupdate.exe.tmp": b"MZ lmupdate.exe\n", os.path.join("bin", "LUMORA.EXE.tmp"): b"MZ bin/LUMORA.EXE\n"})
+        with Nginx(release) as server:
+            code, out = self.update(server)
+        self.assertEqual(code, 0, out)
+        self.assertEqual(tree(self.install), expected)
 
     def test_failures_end_with_their_exit_code(self):
         def no_manifest():
@@ -422,6 +500,23 @@ class SameBytesAsLinux(WindowsPrefix):
         self.assertEqual(sorted(os.listdir(windows)), ["Update.ini", "emoji.dat.acm", "lumora.exe.acm",
                                                         "theme.ini.acm"])
         self.assertEqual(tree(windows), tree(linux))
+
+    def test_lmpublish_refuses_what_the_updater_refuses(self):
+        for rel, problem in (("nul.txt", '"nul.txt" is a device name on Windows'),
+                             ("skin/aux/a.dll", '"aux" is a device name on Windows'),
+                             ("a.txt:evil", '"a.txt:evil" holds ":", which Windows does not allow in a name')):
+            with self.subTest(rel=rel):
+                build, out_folder = os.path.join(self.root, "bad-build"), os.path.join(self.root, "bad-out")
+                shutil.rmtree(build, ignore_errors=True)
+                shutil.copytree(self.client, build)
+                os.makedirs(os.path.dirname(os.path.join(build, rel)), exist_ok=True)
+                with open(os.path.join(build, rel), "wb") as f:
+                    f.write(b"x")
+                code, out = wine(os.path.join(WINDOWS_BIN, "lmpublish.exe"), windows_path(build),
+                                 windows_path(out_folder))
+                self.assertEqual(code, 1, out)
+                self.assertIn(f"lmpublish: {rel}: {problem}", out)
+                self.assertFalse(os.path.exists(out_folder))
 
     def test_lmpublish_verifies_a_served_release(self):
         key, release = os.path.join(self.root, "release.key"), os.path.join(self.root, "release")
