@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "log/outside_text.h"
@@ -68,6 +69,37 @@ TEST_F(ReleaseSignatureTest, LinesOfUnknownTagsAreSkipped) {
   EXPECT_EQ(extended.list->files.size(), plain.list->files.size());
   EXPECT_EQ(extended.list->contents.size(), plain.list->contents.size());
   EXPECT_NE(extended.list->digest, plain.list->digest);
+}
+
+// The keys line names Update.keys and its root; older readers skip it.
+TEST_F(ReleaseSignatureTest, TheKeysLineNamesTheStatementAndItsRoot) {
+  const auto root = crypto::GenerateEd25519Key();
+  list_.keys = KeysReference{321, crypto::Sha256Of("statement"), root->publicKey};
+  const std::string text = *SignedReleaseText(list_, key_);
+  const std::string line = "keys 321 " + crypto::DigestText(crypto::Sha256Of("statement")) + " " +
+                           Base64Encode({reinterpret_cast<const char*>(root->publicKey.data()), 32}) + "\n";
+  EXPECT_NE(text.find("\n" + line + "signature "), std::string::npos);
+  const ReadReleaseResult read = ReadSignedRelease(text, key_.publicKey);
+  ASSERT_TRUE(read.list) << read.problem;
+  ASSERT_TRUE(read.list->keys);
+  EXPECT_EQ(read.list->keys->size, 321u);
+  EXPECT_EQ(read.list->keys->sha256, crypto::Sha256Of("statement"));
+  EXPECT_EQ(read.list->keys->root, root->publicKey);
+  ReleaseList without = list_;
+  without.keys.reset();
+  EXPECT_FALSE(ReadSignedRelease(*SignedReleaseText(without, key_), key_.publicKey).list->keys);
+  const std::string body = text.substr(0, text.rfind("signature "));
+  const std::string rootText = line.substr(line.rfind(' ') + 1, 44);
+  for (const std::string& bad : {line, "keys 321 " + crypto::DigestText(crypto::Sha256Of("s")) + " " +
+                                           rootText.substr(0, 43) + "\n",
+                                 "keys 321 " + crypto::DigestText(crypto::Sha256Of("s")) + " " + rootText + " \n",
+                                 "keys 321 " + crypto::DigestText(crypto::Sha256Of("s")) + "\n"}) {
+    const ReadReleaseResult refused = ReadSignedRelease(Signed(body + bad), key_.publicKey);
+    EXPECT_FALSE(refused.list) << bad;
+    EXPECT_EQ(refused.problem, "Update.sig: line " + std::to_string(std::count(body.begin(), body.end(), '\n') + 1) +
+                                   " is malformed")
+        << bad;
+  }
 }
 
 TEST_F(ReleaseSignatureTest, ListsOfThousandsOfFilesAreSigned) {
