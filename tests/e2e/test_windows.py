@@ -471,6 +471,8 @@ class StandardUser(WindowsPrefix):
         for path in (cls.work, home):
             shutil.chown(path, "nobody", "nogroup")
         cls.env = own_wine_prefix(WINE, cls.work, "", AS_NOBODY)
+        # The first start of a prefix goes on after wineboot returns.
+        subprocess.run([*AS_NOBODY, wineserver_beside(WINE), "-w"], env=cls.env, timeout=120)
         cls.syswow64 = os.path.join(cls.env["WINEPREFIX"], "drive_c", "windows", "syswow64")
 
     @classmethod
