@@ -47,18 +47,18 @@ std::int32_t CUpdateEngine::DownloadManifest() {
     return 1;
   }
   manifestPath = workFolder + L"/Update.ini";
-  // The connections the packages will need are opened while the first files arrive.
-  Downloads().OpenAhead(downloadRoot + L"/Update.ini");
   // A signed release's list comes first: it bounds the manifest.
-  if (trust.publicKey && !ReadReleaseList()) return 0;
+  if (trust.Verifies() && !ReadReleaseList()) return 0;
   if (heldBack) return HoldBack();
   const SignedFile* listed = signedRelease ? signedRelease->Find(kManifestName) : nullptr;
   std::wstring address = downloadRoot + L"/Update.ini";
   LMU_LOG(L"begin to download the ini file, url=\"%s, filePath = \"%s\"", AddressForLog(address).c_str(),
           manifestPath.c_str());
   ByteCountObserver counter(bytesDownloaded, nullptr);
-  DownloadResult result =
-      FetchManifestAndDeltaList({address, manifestPath, L"", &counter, listed ? listed->size : kMaxManifestSize});
+  const DownloadResult result =
+      Downloads()
+          .Run({DownloadJob{address, manifestPath, L"", &counter, listed ? listed->size : kMaxManifestSize}}, nullptr)
+          .front();
   if (result != DOWNLOAD_OK) {
     LMU_LOG(L"ini file downlod failed and errorID = %ld", static_cast<long>(result));
     LMU_LOG(L"cause: %s", Downloads().FailureCause(0).c_str());
@@ -67,7 +67,7 @@ std::int32_t CUpdateEngine::DownloadManifest() {
     return listed ? RefuseRelease(L"Update.ini is not the one Update.sig lists") : 0;
   }
   LMU_LOG(L"the ini file download success");
-  if ((!trust.publicKey && !ReadReleaseList()) || !LoadManifest()) {
+  if ((!trust.Verifies() && !ReadReleaseList()) || !LoadManifest()) {
     platform::DeleteFile(manifestPath);
     return 0;
   }

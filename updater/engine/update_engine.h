@@ -20,6 +20,7 @@
 #include "engine/update_file_info_link.h"
 #include "engine/update_messages.h"
 #include "net/download_batch.h"
+#include "release/key_chain.h"
 #include "release/release_signature.h"
 #include "release/release_trust.h"
 
@@ -41,10 +42,15 @@ class CUpdateEngine {
   // key configured, its signed release list checks out), 0 when not. Its
   // bytes are read once, into `manifestBytes`, and checked there.
   std::int32_t DownloadManifest();
-  // With a release key: fetches (or finds beside a local manifest) Update.sig
-  // and checks its signature, the expiry and the serial. On success
-  // `signedRelease` holds the list. Without a key: true.
+  // With a release key or root: fetches (or finds beside a local manifest)
+  // Update.sig, and Update.keys when it names one, and checks the signature,
+  // the key statement, the expiry and the serial. On success `signedRelease`
+  // holds the list, and `acceptedKeys` the statement's root and version when
+  // there is one. Without a key or root: true.
   bool ReadReleaseList();
+  // The release's index file `name` (Update.sig, Update.keys) beside a local
+  // manifest, or fetched on the run's connections; at most `limit` bytes.
+  std::optional<std::string> ReadIndexFile(const std::string& name, std::uint64_t limit);
   // Reads the manifest's bytes, checked against the signed list when there
   // is one; false when a signed release's manifest is not the listed one.
   bool LoadManifest();
@@ -94,11 +100,10 @@ class CUpdateEngine {
   // if unpacked; the result is the set so made. Any failure leaves a record
   // to its package.
   std::set<const UpdateFileInfo*> UpdateThroughDeltas(const std::vector<const UpdateFileInfo*>& pending);
-  // Runs the manifest's job and, beside it, when the installation may hold a
-  // delta's source, Update.delta's (checked against the signed release list
-  // when there is one), which costs no round trip of its own; keeps the list
-  // in `deltaList`. The manifest's result.
-  DownloadResult FetchManifestAndDeltaList(const DownloadJob& manifest);
+  // Fetches Update.delta (checked against the signed release list when
+  // there is one; a signed release that lists none has none) into
+  // `deltaList`; nothing there when it cannot be had.
+  void FetchDeltaList();
   // The batch every transfer of the run goes through, so that each request
   // after the first finds a connection open; made with `downloadOptions`.
   CDownloadBatch& Downloads();
@@ -165,7 +170,10 @@ class CUpdateEngine {
   // Keeps the serial and list digest of a release that was installed whole;
   // null: not kept.
   bool (*acceptedReleaseStore)(std::uint64_t serial, const crypto::Sha256Digest& list) = nullptr;
+  // Keeps the root and version of that release's key statement, after its serial; null: not kept.
+  bool (*acceptedKeysStore)(const KeysTrust& keys) = nullptr;
   std::optional<ReleaseList> signedRelease;
+  std::optional<KeysTrust> acceptedKeys;
   // Gives the installation's identifier once a signed release checks out;
   // null or nothing: it has none, and takes no staged release.
   std::optional<std::string> (*installIdSource)() = nullptr;

@@ -102,6 +102,7 @@ void CUpdateRun::WorkerMain() {
   engine.Init(source_, installFolder_, baseFolder_);
   engine.trust = ReadReleaseTrust();
   engine.acceptedReleaseStore = StoreAcceptedRelease;
+  engine.acceptedKeysStore = StoreAcceptedKeys;
   engine.installIdSource = ObtainInstallId;
   if (engine.DownloadManifest() == 0) SendUpdateMessage(target_, WM_UPDATE_FAILED, UPDATE_ERR_MANIFEST);
   int changedCount = 0;
