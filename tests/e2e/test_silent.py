@@ -1,13 +1,14 @@
 """LMUpdate in its silent modes against real servers on 127.0.0.1: whole runs
 through nginx (HTTP and HTTPS) and failures through a scripted server."""
 import os
+import re
 import shutil
 import subprocess
 import time
 import unittest
 
 from e2e_support import (ACM, CLIENT_IMAGE, LMUPDATE, FakeClient, Nginx, Sandbox, ScriptedServer, expected_installation,
-                         free_port, make_certs, read_record, sample_release, tree, wait_until)
+                         free_port, installed_name, make_certs, read_record, sample_release, tree, wait_until)
 from release import make_release
 from syscall_trace import events, strace_prefix
 
@@ -64,6 +65,7 @@ class SilentRun(unittest.TestCase):
         # After a power cut an installed name must never hold a torn file; a
         # rerun checks packages and unpacked files before it uses them.
         trace = self.box.path("trace.txt")
+        before = tree(self.box.install)
         # The leak checker of a sanitizer build cannot run under ptrace.
         no_leak_check = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
         with Nginx(self.release) as server:
@@ -76,7 +78,8 @@ class SilentRun(unittest.TestCase):
             return any(path.startswith(folder + "/") for folder in folders)
 
         synced = set()
-        renamed = {"package": 0, "unpacked": 0, "installed": 0}
+        renamed = {"package": 0, "unpacked": 0, "installed": 0, "aside": 0}
+        journal = os.path.join(self.box.work, "install.journal")
         unsynced_folders = set()  # that received an installed file since their last fsync
         marker = os.path.join(self.box.work, "lmUpdateEnd.txt")
         marker_removed = False
@@ -86,9 +89,16 @@ class SilentRun(unittest.TestCase):
                 unsynced_folders.discard(paths[0])
             elif call.startswith("rename") and below(paths[1], self.box.work, self.box.install, self.box.system):
                 old, new = paths
-                # Working files are checked again before any use: they need no flush.
+                # The journal is written through; working files are checked
+                # again before any use: they need no flush.
+                if new == journal:
+                    continue
                 if below(new, self.box.work):
                     renamed["package" if new.endswith(".acm") else "unpacked"] += 1
+                elif re.fullmatch(r"lmu[0-9a-f]{16}\.old", os.path.basename(new)):
+                    # An installed file kept aside until the whole set is in: its content stays.
+                    self.assertIn(os.path.relpath(old, self.box.install), before)
+                    renamed["aside"] += 1
                 else:
                     self.assertIn(old, synced, f"{new} got its name from {old} without an fsync")
                     synced.discard(old)
@@ -99,7 +109,9 @@ class SilentRun(unittest.TestCase):
                 marker_removed = True
         self.assertTrue(marker_removed)
         changed = len(tree(self.client)) - 1  # unchanged.txt is not fetched
-        self.assertEqual(renamed, {"package": changed, "unpacked": changed, "installed": changed})
+        replaced = len([rel for rel in tree(self.client) if rel != "unchanged.txt" and installed_name(rel) in before])
+        self.assertEqual(renamed, {"package": changed, "unpacked": changed, "installed": changed, "aside": replaced})
+        self.assertEqual(self.box.work_files(), [])
 
     def test_a_name_of_246_bytes_goes_through_a_whole_update(self):
         # One byte short of what the working folder's ".acm.tmp" leaves of 255:

@@ -98,8 +98,11 @@ void CUpdateRun::WorkerMain() {
   CUpdateEngine& engine = *engine_;
   engine.clientRunningCheck = IsClientRunning;
   engine.Init(source_, installFolder_, baseFolder_);
-  engine.trust = ReadReleaseTrust();
   engine.acceptedReleaseStore = StoreAcceptedRelease;
+  // First, without network: an install a kill or a power cut interrupted is
+  // finished or undone, which may change the serial stored.
+  engine.FinishEarlierInstall();
+  engine.trust = ReadReleaseTrust();
   if (engine.DownloadManifest() == 0) SendUpdateMessage(target_, WM_UPDATE_FAILED, UPDATE_ERR_MANIFEST);
   int changedCount = 0;
   engine.ParseManifest(changedCount);

@@ -35,7 +35,23 @@ bool IsReadable(const std::wstring& path) {
   return true;
 }
 
-bool DeleteFile(const std::wstring& path) { return DeleteFileW(path.c_str()); }
+bool DeleteFile(const std::wstring& path) {
+  if (DeleteFileW(path.c_str())) return true;
+  const DWORD error = GetLastError();
+  const DWORD attributes = Attributes(path);
+  if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
+    return false;
+  if (SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) && DeleteFileW(path.c_str()))
+    return true;
+  const DWORD failed = GetLastError();
+  SetFileAttributesW(path.c_str(), attributes);  // still there: as it was
+  SetLastError(failed);
+  return false;
+}
+
+bool DeleteAtRestart(const std::wstring& path) {
+  return MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
 
 bool RemoveFolder(const std::wstring& path) { return RemoveDirectoryW(path.c_str()); }
 
@@ -90,6 +106,13 @@ bool MakeWritable(const std::wstring& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
   return SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+}
+
+bool MakeReadOnly(const std::wstring& path) {
+  const DWORD attributes = Attributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (attributes & FILE_ATTRIBUTE_READONLY) return true;
+  return SetFileAttributesW(path.c_str(), (attributes & ~DWORD{FILE_ATTRIBUTE_NORMAL}) | FILE_ATTRIBUTE_READONLY);
 }
 
 std::optional<std::vector<FolderEntry>> ListFolder(const std::wstring& path) {
