@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "log/outside_text.h"
 #include "release/release_signature.h"
 
 namespace {
@@ -19,11 +20,12 @@ bool SameFiles(const std::vector<SignedFile>& a, const std::vector<SignedFile>& 
   return true;
 }
 
-// A problem quotes at most a short, escaped part of the input.
+// A problem quotes at most a short, escaped part of the input: its own
+// words and the quote together stay well under twice the quote's bound.
 void CheckProblem(const std::string& problem) {
-  if (problem.size() > 1024) std::abort();
+  if (problem.size() > 2 * kOutsideTextLimit) std::abort();
   for (char c : problem)
-    if (static_cast<unsigned char>(c) < 0x20) std::abort();
+    if (c < 0x20 || c > 0x7E) std::abort();
 }
 
 void CheckRead(const ReadReleaseResult& read) {
@@ -46,7 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!read.list->Find(kManifestName) || read.list->digest != crypto::Sha256Of(text)) std::abort();
   const ReadReleaseResult reread = ReadReleaseBody(ReleaseListText(*read.list));
   if (!reread.list || reread.list->serial != read.list->serial || reread.list->expires != read.list->expires ||
-      !SameFiles(reread.list->files, read.list->files) || !SameFiles(reread.list->contents, read.list->contents))
+      !SameFiles(reread.list->files, read.list->files) || !SameFiles(reread.list->contents, read.list->contents) ||
+      reread.list->keys.has_value() != read.list->keys.has_value() ||
+      (read.list->keys && (reread.list->keys->size != read.list->keys->size ||
+                           reread.list->keys->sha256 != read.list->keys->sha256 ||
+                           reread.list->keys->root != read.list->keys->root)))
     std::abort();
   return 0;
 }

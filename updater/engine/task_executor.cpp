@@ -50,6 +50,8 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
     LMU_LOG(L"do not find the ini file");
     return UPDATE_ERR_MANIFEST;
   }
+  // The parse logged why; nothing is fetched for a release that cannot be installed.
+  if (!taskRefusal.empty()) return UPDATE_ERR_MANIFEST;
   phase = RunPhase::Download;
   SendUpdateMessage(window, WM_UPDATE_DOWNLOADING);
   // Whatever the run may make beside the installed files is on record first.

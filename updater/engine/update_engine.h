@@ -52,7 +52,9 @@ class CUpdateEngine {
   // Logs why the release is refused and refuses every later attempt of this run.
   bool RefuseRelease(const std::wstring& why);
   // Appends the tasks whose installed file differs to `updateList`, adding one
-  // to `changedCount` for each. False when the manifest cannot be had or opened.
+  // to `changedCount` for each. False when the manifest cannot be had or
+  // opened, or when a task names a path that some client cannot hold
+  // (`taskRefusal`; the list then stays empty).
   bool ParseManifest(int& changedCount);
   // ReadManifestKeyValue (engine/manifest_key_line.h).
   bool ReadKeyValue(const std::wstring& line, const wchar_t* key, std::wstring& value,
@@ -191,6 +193,8 @@ class CUpdateEngine {
   // read (`manifestCause` says why).
   std::optional<std::string> manifestBytes;
   std::wstring manifestCause;
+  // Why a task of the manifest cannot be installed; empty when all can.
+  std::wstring taskRefusal;
 
   // For the run's summary, read by the driver while the worker may still run:
   // the phase RunTasks is in, the body bytes of every transfer, and the files

@@ -6,6 +6,7 @@
 //   expires UNIX_TIME
 //   file SIZE SHA256 NAME        (the served bytes of Update.ini and every package NAME.acm)
 //   content SIZE SHA256 NAME     (the unpacked bytes of every installed file NAME)
+//   keys SIZE SHA256 ROOT        (optional, once: Update.keys and the root of its statement)
 //   signature BASE64
 //
 // The signature is Ed25519 over the SHA-256 of exactly the bytes before its
@@ -34,11 +35,19 @@ struct SignedFile {
   crypto::Sha256Digest sha256{};
 };
 
+// The release's key statement (release/key_statement.h), named by Update.sig.
+struct KeysReference {
+  std::uint64_t size = 0;
+  crypto::Sha256Digest sha256{};
+  crypto::Ed25519PublicKey root{};
+};
+
 struct ReleaseList {
   std::uint64_t serial = 0;
   std::int64_t expires = 0;  // Unix time
   std::vector<SignedFile> files;
   std::vector<SignedFile> contents;
+  std::optional<KeysReference> keys;
   // The SHA-256 of the signed bytes: tells two lists of one serial apart.
   crypto::Sha256Digest digest{};
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "log/outside_text.h"
 #include "release/base64.h"
 
 namespace {
@@ -69,6 +71,37 @@ TEST_F(ReleaseSignatureTest, LinesOfUnknownTagsAreSkipped) {
   EXPECT_NE(extended.list->digest, plain.list->digest);
 }
 
+// The keys line names Update.keys and its root; older readers skip it.
+TEST_F(ReleaseSignatureTest, TheKeysLineNamesTheStatementAndItsRoot) {
+  const auto root = crypto::GenerateEd25519Key();
+  list_.keys = KeysReference{321, crypto::Sha256Of("statement"), root->publicKey};
+  const std::string text = *SignedReleaseText(list_, key_);
+  const std::string line = "keys 321 " + crypto::DigestText(crypto::Sha256Of("statement")) + " " +
+                           Base64Encode({reinterpret_cast<const char*>(root->publicKey.data()), 32}) + "\n";
+  EXPECT_NE(text.find("\n" + line + "signature "), std::string::npos);
+  const ReadReleaseResult read = ReadSignedRelease(text, key_.publicKey);
+  ASSERT_TRUE(read.list) << read.problem;
+  ASSERT_TRUE(read.list->keys);
+  EXPECT_EQ(read.list->keys->size, 321u);
+  EXPECT_EQ(read.list->keys->sha256, crypto::Sha256Of("statement"));
+  EXPECT_EQ(read.list->keys->root, root->publicKey);
+  ReleaseList without = list_;
+  without.keys.reset();
+  EXPECT_FALSE(ReadSignedRelease(*SignedReleaseText(without, key_), key_.publicKey).list->keys);
+  const std::string body = text.substr(0, text.rfind("signature "));
+  const std::string rootText = line.substr(line.rfind(' ') + 1, 44);
+  for (const std::string& bad : {line, "keys 321 " + crypto::DigestText(crypto::Sha256Of("s")) + " " +
+                                           rootText.substr(0, 43) + "\n",
+                                 "keys 321 " + crypto::DigestText(crypto::Sha256Of("s")) + " " + rootText + " \n",
+                                 "keys 321 " + crypto::DigestText(crypto::Sha256Of("s")) + "\n"}) {
+    const ReadReleaseResult refused = ReadSignedRelease(Signed(body + bad), key_.publicKey);
+    EXPECT_FALSE(refused.list) << bad;
+    EXPECT_EQ(refused.problem, "Update.sig: line " + std::to_string(std::count(body.begin(), body.end(), '\n') + 1) +
+                                   " is malformed")
+        << bad;
+  }
+}
+
 TEST_F(ReleaseSignatureTest, ListsOfThousandsOfFilesAreSigned) {
   for (int i = 0; i < 5000; ++i)
     list_.files.push_back({"file" + std::to_string(i) + ".dat.acm", 1u << 20, crypto::Sha256Of(std::to_string(i))});
@@ -103,7 +136,7 @@ TEST_F(ReleaseSignatureTest, SignedButMalformedListsAreRefused) {
       {"lmupdate-release 1\nserial 5\nexpires 9\n" + ini, "Update.sig: format 1 is not known to this updater"},
       // The log gets a short, escaped quote of what the server sent.
       {"lmupdate-release 3\x1b[2J" + std::string(300, '9') + "\nserial 5\nexpires 9\n" + ini,
-       "Update.sig: format 3\\x1b[2J" + std::string(195, '9') + "... is not known to this updater"},
+       "Update.sig: format 3\\x1b[2J" + std::string(189, '9') + "... is not known to this updater"},
       {head, "Update.sig: does not list Update.ini"},
       {head + "file 3 " + digest + " a.acm\n", "Update.sig: does not list Update.ini"},
       {head + ini + ini, "Update.sig: line 5 is malformed"},
@@ -129,6 +162,34 @@ TEST_F(ReleaseSignatureTest, SignedButMalformedListsAreRefused) {
     EXPECT_EQ(read.problem, problem) << body;
   }
   EXPECT_TRUE(ReadSignedRelease(Signed(head + ini), key_.publicKey).list);
+}
+
+// An unknown format's first line is quoted in the problem, bounded and
+// escaped as the log writes it, before the rest of the file is looked at.
+TEST(ReleaseSignatureSplit, AnUnknownFormatIsQuotedShortAndEscaped) {
+  const std::string known = " is not known to this updater";
+  struct Row {
+    const char* what;
+    std::string firstLine;
+    std::string quote;
+  };
+  const auto repeated = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const Row rows[] = {
+      {"control bytes", "3" + std::string(600, '\x02'), "3" + repeated("\\x02", 49) + "..."},
+      {"high bytes", "3" + std::string(600, '\xcf'), "3" + repeated("\\xcf", 49) + "..."},
+      {"mixed, as the fuzzer found it", "3\x1b\x02" + std::string(8, '\0') + "\xcf" + std::string(500, '\0'),
+       "3\\x1b\\x02" + repeated("\\x00", 8) + "\\xcf" + repeated("\\x00", 38) + "..."},
+      {"short", "3\xcf", "3\\xcf"},
+  };
+  for (const Row& row : rows) {
+    const SignedReleaseParts parts = SplitSignedRelease("lmupdate-release " + row.firstLine + "\nserial 5\n");
+    EXPECT_EQ(parts.problem, "Update.sig: format " + row.quote + known) << row.what;
+    EXPECT_LE(parts.problem.size(), std::string("Update.sig: format ").size() + kOutsideTextLimit + known.size());
+  }
 }
 
 }  // namespace
