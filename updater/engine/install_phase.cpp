@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/install_transaction.h"
+#include "engine/installed_path.h"
 #include "engine/journal_recovery.h"
 #include "engine/update_engine.h"
 #include "engine/work_path.h"
@@ -37,8 +38,8 @@ RecoveryHooks Hooks(bool (*store)(std::uint64_t, const crypto::Sha256Digest&)) {
 
 }  // namespace
 
-std::wstring CUpdateEngine::InstalledPath(const UpdateFileInfo& record) const {
-  return record.inSystemFolder ? platform::SystemFolder() + L"/" + record.fileName : record.localPath;
+std::wstring CUpdateEngine::DestinationOf(const UpdateFileInfo& record) const {
+  return InstalledPath(record, platform::SystemFolder());
 }
 
 void CUpdateEngine::FinishEarlierInstall() {
@@ -52,7 +53,7 @@ bool CUpdateEngine::BeginJournal() {
   journal.madeFiles = leftByEarlierRuns;
   std::set<std::wstring> folders;
   for (const UpdateFileInfo* r = updateList.head; r; r = r->next) {
-    const std::wstring destination = InstalledPath(*r);
+    const std::wstring destination = DestinationOf(*r);
     journal.madeFiles.push_back(platform::TemporaryPathFor(destination));
     for (std::wstring folder = FolderOf(destination); folder.size() > installFolder.size() && !platform::PathExists(folder);
          folder = FolderOf(folder))
@@ -101,7 +102,7 @@ bool CUpdateEngine::CopyFiles(MessageTarget* window) {
   for (UpdateFileInfo* r = updateList.head; r && copied; r = r->next) {
     const std::wstring unpacked = WorkPath(workFolder, *r, L"");
     if (!platform::PathExists(unpacked)) continue;
-    const std::wstring destination = InstalledPath(*r);
+    const std::wstring destination = DestinationOf(*r);
     if (!r->inSystemFolder) {
       const std::wstring installedFolder = installFolder + L"/" + r->subFolder;
       platform::CreateFolderChain(installedFolder);
@@ -201,7 +202,7 @@ void CUpdateEngine::FinishInstall() {
 void CUpdateEngine::StageEarly(const UpdateFileInfo& record) {
   const std::wstring unpacked = WorkPath(workFolder, record, L"");
   if (!platform::PathExists(unpacked)) return;
-  const std::wstring destination = InstalledPath(record);
+  const std::wstring destination = DestinationOf(record);
   // Each folder missing on the way is noted, deepest first, before it is made.
   for (std::wstring folder = FolderOf(destination); !folder.empty() && !platform::PathExists(folder);
        folder = FolderOf(folder))

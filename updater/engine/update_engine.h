@@ -108,7 +108,7 @@ class CUpdateEngine {
   // release is put back and `failureCause` names the file.
   bool CopyFiles(MessageTarget* window);
   // Where a record's file is installed.
-  std::wstring InstalledPath(const UpdateFileInfo& record) const;
+  std::wstring DestinationOf(const UpdateFileInfo& record) const;
   // At start, before the manifest: finishes or undoes an install an earlier
   // run left in its journal, and keeps what it could not remove yet.
   void FinishEarlierInstall();
