@@ -82,14 +82,19 @@ int Verify(const std::vector<std::string>& args) {
   }
   std::string warning;
   const std::vector<std::string> problems = VerifyReleaseFolder(folder, *key, UnixTimeNow(), &warning);
+  const ReadReleaseResult read = ReadReleaseFolderList(folder, *key);
   if (fetched) platform::RemoveFolderTree(*fetched);
   if (!warning.empty()) std::fprintf(stderr, "lmpublish: warning: %s\n", warning.c_str());
+  if (read.list) std::printf("rollout %u%%\n", read.list->rollout);
+  if (read.list && read.list->rollout == 0)
+    std::fprintf(stderr, "lmpublish: warning: Update.sig: the rollout is halted, no more installations take the "
+                         "release (lmpublish rollout widens it again)\n");
   for (const std::string& problem : problems) std::fprintf(stderr, "lmpublish: %s\n", problem.c_str());
   return problems.empty() ? kPublishOk : kPublishRefused;
 }
 
-int Resign(const std::vector<std::string>& args) {
-  const ParsedOptions parsed = ParseResignOptions(args);
+// resign and rollout: the release signed again, the latter with another share.
+int Resign(const ParsedOptions& parsed) {
   if (!parsed.error.empty()) return UsageError(parsed.error);
   const std::vector<std::string> problems = ResignRelease(parsed.options, UnixTimeNow());
   for (const std::string& problem : problems) std::fprintf(stderr, "lmpublish: %s\n", problem.c_str());
@@ -110,7 +115,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "keygen") return Keygen({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "verify") return Verify({args.begin() + 1, args.end()});
-  if (!args.empty() && args[0] == "resign") return Resign({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "resign") return Resign(ParseResignOptions({args.begin() + 1, args.end()}));
+  if (!args.empty() && args[0] == "rollout") return Resign(ParseRolloutOptions({args.begin() + 1, args.end()}));
   if (!args.empty() && args[0] == "certify") return Certify({args.begin() + 1, args.end()});
   const ParsedOptions parsed = ParsePublishOptions(args);
   if (parsed.options.help) {

@@ -51,6 +51,12 @@ class CUpdateEngine {
   bool LoadManifest();
   // Logs why the release is refused and refuses every later attempt of this run.
   bool RefuseRelease(const std::wstring& why);
+  // Whether the signed release's rollout leaves this installation out, by
+  // its bucket (release/rollout_share.h); logs the bucket and the share.
+  bool HeldBackByRollout() const;
+  // The manifest of a run the rollout holds back: empty, so that it ends up
+  // to date without fetching it. 1, as DownloadManifest.
+  std::int32_t HoldBack();
   // Appends the tasks whose installed file differs to `updateList`, adding one
   // to `changedCount` for each. False when the manifest cannot be had or
   // opened, or when a task names a path that some client cannot hold
@@ -184,6 +190,11 @@ class CUpdateEngine {
   // null: not kept.
   bool (*acceptedReleaseStore)(std::uint64_t serial, const crypto::Sha256Digest& list) = nullptr;
   std::optional<ReleaseList> signedRelease;
+  // Gives the installation's identifier once a signed release checks out;
+  // null or nothing: it has none, and takes no staged release.
+  std::optional<std::string> (*installIdSource)() = nullptr;
+  // The release's rollout leaves this installation out: nothing to do.
+  bool heldBack = false;
   // The release's deltas; nothing when it has none or none was asked for.
   std::optional<std::vector<delta::DeltaEntry>> deltaList;
   std::unique_ptr<CDownloadBatch> downloads;

@@ -91,6 +91,8 @@ std::string ReleaseListText(const ReleaseList& list) {
   std::string text = std::string(kFormatLine) + "\n";
   text += "serial " + std::to_string(list.serial) + "\n";
   text += "expires " + std::to_string(list.expires) + "\n";
+  // A release for everyone says nothing: its list reads as before staging existed.
+  if (list.rollout < kFullRollout) text += "rollout " + std::to_string(list.rollout) + "\n";
   for (const SignedFile& file : list.files)
     text += "file " + std::to_string(file.size) + " " + crypto::DigestText(file.sha256) + " " + file.name + "\n";
   for (const SignedFile& file : list.contents)
@@ -143,7 +145,7 @@ ReadReleaseResult ReadReleaseBody(std::string_view body) {
   list.digest = crypto::Sha256Of(body);
   std::set<std::string> names, contentNames;
   std::size_t at = body.find('\n') + 1, number = 1;
-  bool serial = false, expires = false;
+  bool serial = false, expires = false, rollout = false;
   while (at < body.size()) {
     const std::size_t end = body.find('\n', at);
     const std::string_view line = body.substr(at, end - at);
@@ -157,6 +159,9 @@ ReadReleaseResult ReadReleaseBody(std::string_view body) {
       ok = serial = tag == "serial" && ReadDecimal(fields, list.serial);
     } else if (!expires) {
       ok = expires = tag == "expires" && ReadDecimal(fields, list.expires);
+    } else if (tag == "rollout") {
+      ok = !rollout && ReadDecimal(fields, list.rollout) && list.rollout <= kFullRollout;
+      rollout = true;
     } else if (tag == "file") {
       ok = ReadFileFields(fields, file) && names.insert(file.name).second;
       list.files.push_back(std::move(file));

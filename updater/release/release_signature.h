@@ -4,6 +4,7 @@
 //   lmupdate-release 2
 //   serial SERIAL
 //   expires UNIX_TIME
+//   rollout PERCENT              (0 to 99: the share of installations that take it; none: all)
 //   file SIZE SHA256 NAME        (the served bytes of Update.ini and every package NAME.acm)
 //   content SIZE SHA256 NAME     (the unpacked bytes of every installed file NAME)
 //   keys SIZE SHA256 ROOT        (optional, once: Update.keys and the root of its statement)
@@ -28,6 +29,7 @@ inline constexpr char kReleaseSignatureName[] = "Update.sig";
 inline constexpr char kManifestName[] = "Update.ini";
 // Far above the list of any real release.
 inline constexpr std::size_t kMaxReleaseSignatureSize = 16 << 20;
+inline constexpr unsigned kFullRollout = 100;
 
 struct SignedFile {
   std::string name;  // UTF-8, as on the server
@@ -45,6 +47,7 @@ struct KeysReference {
 struct ReleaseList {
   std::uint64_t serial = 0;
   std::int64_t expires = 0;  // Unix time
+  unsigned rollout = kFullRollout;  // percent of the installations that take it (release/rollout_share.h)
   std::vector<SignedFile> files;
   std::vector<SignedFile> contents;
   std::optional<KeysReference> keys;

@@ -71,6 +71,28 @@ TEST_F(ReleaseSignatureTest, LinesOfUnknownTagsAreSkipped) {
   EXPECT_NE(extended.list->digest, plain.list->digest);
 }
 
+// The share of a staged release: written below 100 only, read from 0 to 100.
+TEST_F(ReleaseSignatureTest, RolloutShareReadsBack) {
+  struct Row {
+    unsigned share;
+    bool written;
+  };
+  for (const Row row : {Row{0, true}, Row{1, true}, Row{30, true}, Row{99, true}, Row{100, false}}) {
+    list_.rollout = row.share;
+    const std::string text = *SignedReleaseText(list_, key_);
+    EXPECT_EQ(text.find("\nrollout ") != std::string::npos, row.written) << row.share;
+    const ReadReleaseResult read = ReadSignedRelease(text, key_.publicKey);
+    ASSERT_TRUE(read.list) << read.problem;
+    EXPECT_EQ(read.list->rollout, row.share);
+  }
+  const std::string head = "lmupdate-release 2\nserial 5\nexpires 9\n";
+  const std::string ini = "file 3 " + std::string(64, 'a') + " Update.ini\n";
+  const ReadReleaseResult everyone = ReadSignedRelease(Signed(head + ini + "rollout 100\n"), key_.publicKey);
+  ASSERT_TRUE(everyone.list) << everyone.problem;
+  EXPECT_EQ(everyone.list->rollout, kFullRollout);
+  EXPECT_EQ(ReadSignedRelease(Signed(head + ini), key_.publicKey).list->rollout, kFullRollout);
+}
+
 // The keys line names Update.keys and its root; older readers skip it.
 TEST_F(ReleaseSignatureTest, TheKeysLineNamesTheStatementAndItsRoot) {
   const auto root = crypto::GenerateEd25519Key();
@@ -155,6 +177,12 @@ TEST_F(ReleaseSignatureTest, SignedButMalformedListsAreRefused) {
       {head + "file 3 " + digest + "\n" + ini, "Update.sig: line 4 is malformed"},
       {head + "file 99999999999999999999 " + digest + " a.acm\n" + ini, "Update.sig: line 4 is malformed"},
       {head + ini + "\n", "Update.sig: line 5 is malformed"},
+      {head + "rollout 101\n" + ini, "Update.sig: line 4 is malformed"},
+      {head + "rollout 030\n" + ini, "Update.sig: line 4 is malformed"},
+      {head + "rollout -1\n" + ini, "Update.sig: line 4 is malformed"},
+      {head + "rollout 30%\n" + ini, "Update.sig: line 4 is malformed"},
+      {head + "rollout 30\n" + ini + "rollout 60\n", "Update.sig: line 6 is malformed"},
+      {"lmupdate-release 2\nserial 5\nrollout 30\nexpires 9\n" + ini, "Update.sig: line 3 is malformed"},
   };
   for (const auto& [body, problem] : rows) {
     const ReadReleaseResult read = ReadSignedRelease(Signed(body), key_.publicKey);

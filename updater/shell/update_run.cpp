@@ -11,6 +11,7 @@
 #include "platform/text_convert.h"
 #include "platform/thread.h"
 #include "shell/client_process.h"
+#include "shell/install_id.h"
 #include "shell/release_trust_store.h"
 #include "shell/setup_path_reader.h"
 
@@ -103,6 +104,7 @@ void CUpdateRun::WorkerMain() {
   // finished or undone, which may change the serial stored.
   engine.FinishEarlierInstall();
   engine.trust = ReadReleaseTrust();
+  engine.installIdSource = ObtainInstallId;
   if (engine.DownloadManifest() == 0) SendUpdateMessage(target_, WM_UPDATE_FAILED, UPDATE_ERR_MANIFEST);
   int changedCount = 0;
   engine.ParseManifest(changedCount);
@@ -136,6 +138,7 @@ RunSummary CUpdateRun::Summary(bool workerDone) const {
   if (workerDone && engine_->trust.publicKey) {
     summary.releaseKey = true;
     if (engine_->signedRelease) summary.serial = engine_->signedRelease->serial;
+    summary.heldBack = engine_->heldBack;
   }
   return summary;
 }
