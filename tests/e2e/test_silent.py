@@ -237,9 +237,12 @@ class SilentRun(unittest.TestCase):
     def test_a_folder_where_a_file_goes_is_a_copy_failure(self):
         blocker = os.path.join(self.box.install, "data", "big.bin")
         os.makedirs(os.path.join(blocker, "inside"))
+        before = tree(self.box.install)
         with ScriptedServer(self.release) as server:
             code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT)
         self.assertEqual(code, 4, out)
+        # The old release whole: the files renamed before the blocked one are put back.
+        self.assert_nothing_installed(before)
         self.assertTrue(os.path.isdir(os.path.join(blocker, "inside")))
         self.assertIn("lmUpdateEnd.txt", self.box.work_files())
         self.assertFalse(os.path.exists(self.box.record("setup")))  # nothing runs after a failed copy

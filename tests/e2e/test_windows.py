@@ -301,6 +301,7 @@ class WindowsUpdate(WindowsPrefix):
                     with open(os.path.join(self.install, rel), "wb") as f:
                         f.write(data)
                 breakage()
+                broken = tree(self.install)
                 try:
                     with Nginx(self.release) as server:
                         code, out = self.update(server)
@@ -312,8 +313,8 @@ class WindowsUpdate(WindowsPrefix):
                 self.assertEqual(code, expected, out)
                 summary = summary_of(log_messages(self.log))
                 self.assertEqual((summary["status"], summary["phase"]), (str(expected), phase))
-                if expected < 4:
-                    self.assertEqual(tree(self.install), before)
+                # The old installation exactly as the breakage left it, a failed install too.
+                self.assertEqual(tree(self.install), broken)
                 # Nothing is run after a failed run.
                 self.assertFalse(os.path.exists(os.path.join(self.install, "started")))
 

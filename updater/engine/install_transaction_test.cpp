@@ -36,7 +36,14 @@ class InstallTransactionTest : public ::testing::Test {
     }
   }
 
+  // The read-only file installed last would stop its folder's removal on Windows.
+  void TearDown() override {
+    std::error_code error;
+    fs::permissions(testsupport::FsPath(dir_.Path("inst/c.dll")), fs::perms::owner_write, fs::perm_options::add, error);
+  }
+
   void Reset() {
+    TearDown();
     steps_.clear();
     fs::remove_all(testsupport::FsPath(dir_.Path("inst")));
     SetUp();
