@@ -64,6 +64,19 @@ def stop_process(process, grace=5):
             process.wait(grace)
 
 
+def client_named_process():
+    """Whether any process of the machine has a name the updater takes for the
+    client's: its check sees the whole machine, other test runs included."""
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                if CLIENT_IMAGE in f.read().lower():
+                    return True
+        except OSError:
+            pass
+    return False
+
+
 def write_script(path, body):
     """A /bin/sh script, executable."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
