@@ -23,7 +23,11 @@ struct DownloadRetry {
 struct DownloadOptions {
   DownloadTimeouts timeouts;
   DownloadRetry retry;
-  // At once, each on a connection kept open for the next; a job pausing
-  // before its next attempt holds its place among them.
+  // At once over HTTP/1.1, each on a connection kept open for the next; a
+  // job pausing before its next attempt holds its place among them. Also the
+  // most connections to one server.
   int transfers = 4;
+  // At once once the server has answered over HTTP/2, all on one connection
+  // as far as the server's own bound allows.
+  int streams = 100;
 };

@@ -25,6 +25,7 @@ class InternetSession {
   // A direct connection (no proxy), whatever the system's settings say. A
   // connection that takes longer than `connectMs`, or a wait for data longer
   // than `receiveMs`, times out. At most `connectionsPerServer` at once.
+  // HTTP/2 is asked for where the client has it (Windows 10 and later).
   InternetSession(const std::wstring& agent, long connectMs, long receiveMs, int connectionsPerServer);
   ~InternetSession();
   InternetSession(const InternetSession&) = delete;
@@ -43,7 +44,8 @@ class InternetSession {
 
 struct RequestState;
 
-// One GET in HTTP/1.1. No cache, no cookies, no authentication, redirects
+// One GET, in HTTP/2 where the server and the client offer it, else in
+// HTTP/1.1. No cache, no cookies, no authentication, redirects
 // are not followed; HTTPS is verified against the system's trust store, and no
 // certificate error is ignored. One thread makes the calls and owns the handles.
 class InternetRequest {
@@ -66,6 +68,9 @@ class InternetRequest {
 
   // How the last call failed; None while all went well.
   InternetFailure failure() const { return failure_; }
+  // Whether the answer came over HTTP/2, whose connection carries many
+  // requests at once; false where the client cannot tell.
+  bool Multiplexed() const;
   // The status line and the header lines of the response, each ending in CRLF.
   std::string Head();
   // Bytes of the body read into `buffer`, 0 at its end, -1 on a failure.

@@ -9,13 +9,20 @@
 #include "net/batch_order.h"
 #include "net/win32/internet_transfer.h"
 
-// The session keeps the connections open for the next transfer; closing it closes them.
+// The session keeps the connections open for the next transfer; closing it
+// closes them. `multiplexed`: the last answer came over HTTP/2.
 struct CDownloadBatch::Connections {
   explicit Connections(const DownloadOptions& options)
       : session(L"MyAgent", options.timeouts.connectSeconds * 1000, options.timeouts.stallSeconds * 1000,
                 std::max(1, options.transfers)) {}
 
+  // The most transfers at once: one HTTP/2 connection carries many.
+  std::size_t Limit(const DownloadOptions& options) const {
+    return static_cast<std::size_t>(std::max(1, multiplexed ? options.streams : options.transfers));
+  }
+
   platform::InternetSession session;
+  bool multiplexed = false;
 };
 
 CDownloadBatch::CDownloadBatch(const DownloadOptions& options) : options_(options) {}
@@ -29,7 +36,8 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
   causes_.assign(count, std::wstring());
   if (count == 0) return order.results();
   if (!connections_ || !connections_->session.IsOpen()) connections_ = std::make_unique<Connections>(options_);
-  const platform::InternetSession& session = connections_->session;
+  Connections& connections = *connections_;
+  const platform::InternetSession& session = connections.session;
   if (!session.IsOpen()) {
     causes_.front() = L"no transfer could be set up";
     if (finished) finished(0, DOWNLOAD_NET_ERROR);
@@ -39,6 +47,7 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
   std::mutex mutex;
   std::condition_variable changed;
   std::size_t next = 0;
+  std::size_t active = 0;  // workers still taking jobs
   bool over = false;
   StopSignal stop;
   // Each worker takes the next job in list order; nothing starts behind a failure.
@@ -46,22 +55,24 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
     std::unique_lock<std::mutex> lock(mutex);
     while (!over && next < count && order.MayStart(next)) {
       std::size_t i = next++;
+      bool multiplexed = connections.multiplexed;
       lock.unlock();
       std::wstring cause;
-      DownloadResult result = RunInternetTransfer(session, jobs[i], options_, stop, cause);
+      DownloadResult result = RunInternetTransfer(session, jobs[i], options_, stop, cause, multiplexed);
       lock.lock();
+      connections.multiplexed = multiplexed;
       causes_[i] = std::move(cause);
       order.End(i, result);
       changed.notify_all();
     }
+    --active;
   };
   std::vector<std::thread> workers;
-  const std::size_t workerCount = std::min<std::size_t>(count, static_cast<std::size_t>(std::max(1, options_.transfers)));
-  for (std::size_t w = 0; w < workerCount; ++w) workers.emplace_back(work);
-
-  // Reports on this thread, outside the lock, so that the workers go on meanwhile.
+  // Reports on this thread, outside the lock, so that the workers go on
+  // meanwhile; more workers join once an answer came over HTTP/2.
   std::unique_lock<std::mutex> lock(mutex);
   while (true) {
+    for (; !over && next + active < count && active < connections.Limit(options_); ++active) workers.emplace_back(work);
     std::vector<std::pair<std::size_t, DownloadResult>> ready;
     over = !order.Report([&](std::size_t i, DownloadResult result) {
       ready.emplace_back(i, result);

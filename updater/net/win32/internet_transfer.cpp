@@ -40,7 +40,7 @@ bool ReadHead(platform::InternetRequest& request, JobTransfer& transfer) {
 
 // One attempt: the request, the redirects it leads to, and the body.
 Ending Attempt(const platform::InternetSession& session, const RequestAddress& address, JobTransfer& transfer,
-               StopSignal& stop) {
+               StopSignal& stop, bool& multiplexed) {
   std::vector<std::string> headers = transfer.StartAttempt();
   std::string url = address.address;
   bool secure = address.secure;
@@ -49,6 +49,7 @@ Ending Attempt(const platform::InternetSession& session, const RequestAddress& a
     platform::InternetRequest request(session, url);
     StopSignal::Watch watch(stop, request);
     if (!request.Send(headers)) return EndingOf(request.failure());
+    multiplexed = request.Multiplexed();
     if (!ReadHead(request, transfer)) return Ending::Broken;
     if (!transfer.OnHeadEnd()) return Ending::Failed;
     if (transfer.Redirects()) {
@@ -74,14 +75,15 @@ Ending Attempt(const platform::InternetSession& session, const RequestAddress& a
 }  // namespace
 
 DownloadResult RunInternetTransfer(const platform::InternetSession& session, const DownloadJob& job,
-                                   const DownloadOptions& options, StopSignal& stop, std::wstring& cause) {
+                                   const DownloadOptions& options, StopSignal& stop, std::wstring& cause,
+                                   bool& multiplexed) {
   RequestAddress address = MakeRequestAddress(job.url);
   if (address.refused != DOWNLOAD_OK) {
     cause = address.refusal;
     return address.refused;
   }
   JobTransfer transfer(job, options);
-  while (transfer.Finish(Attempt(session, address, transfer, stop)) == JobTransfer::Next::Retry)
+  while (transfer.Finish(Attempt(session, address, transfer, stop, multiplexed)) == JobTransfer::Next::Retry)
     if (!stop.WaitUntil(transfer.notBefore)) return DOWNLOAD_NET_ERROR;
   cause = transfer.failureCause;
   return transfer.result;
