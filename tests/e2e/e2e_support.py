@@ -344,6 +344,18 @@ class FakeClient:
         stop_process(self.process)
 
 
+def client_named_process():
+    """Whether any process of the machine has a name the updater takes for the client's."""
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                if CLIENT_IMAGE in f.read().lower():
+                    return True
+        except OSError:
+            pass
+    return False
+
+
 class Sandbox:
     """One LMUpdate run's own folders and environment: documents, configuration
     (setup_path), system folder, runtime folder (the single-instance lock), the

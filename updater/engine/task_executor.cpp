@@ -109,6 +109,11 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   SendUpdateMessage(window, WM_UPDATE_REGISTERING);
   RegisterFiles();
   FinishInstall();
+  // The release's serial went to the store before its first rename.
+  if (acceptedKeys && acceptedKeysStore && !acceptedKeysStore(*acceptedKeys)) {
+    LMU_LOG(L"the key statement's root and version could not be stored");
+    return UPDATE_ERR_COPY;
+  }
   return UPDATE_OK;
 }
 

@@ -100,6 +100,7 @@ void CUpdateRun::WorkerMain() {
   engine.clientRunningCheck = IsClientRunning;
   engine.Init(source_, installFolder_, baseFolder_);
   engine.acceptedReleaseStore = StoreAcceptedRelease;
+  engine.acceptedKeysStore = StoreAcceptedKeys;
   // First, without network: an install a kill or a power cut interrupted is
   // finished or undone, which may change the serial stored.
   engine.FinishEarlierInstall();
