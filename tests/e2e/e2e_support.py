@@ -160,14 +160,15 @@ class Nginx:
     """Debian's nginx serving `root` at /up/ on 127.0.0.1 with deploy/'s release
     configuration, in the foreground, with every path of its own in a temporary
     folder; TLS when `cert` is given, with HTTP/2 offered there unless
-    `http2=False` (an HTTP/1.1-only server). With `cache_for` (a base address)
+    `http2=False` (an HTTP/1.1-only server), `streams` at once on one
+    connection when given (nginx's own bound is 128). With `cache_for` (a base address)
     instead of `root` it is a cache in front of that server, as a CDN would be,
     keeping an answer for an hour when the server does not say otherwise.
     `release_conf=False` leaves deploy/'s configuration out."""
 
-    def __init__(self, root=None, cert=None, key=None, cache_for=None, release_conf=True, http2=True):
+    def __init__(self, root=None, cert=None, key=None, cache_for=None, release_conf=True, http2=True, streams=None):
         self.root, self.cert, self.key, self.cache_for = root, cert, key, cache_for
-        self.release_conf, self.http2 = release_conf, http2
+        self.release_conf, self.http2, self.streams = release_conf, http2, streams
         self.prefix = tempfile.mkdtemp(prefix="lmu-nginx-")
         self.process = None
         self.port = None
@@ -214,6 +215,7 @@ http {{
   server {{
     listen 127.0.0.1:{self.port}{' ssl' if self.cert else ''}{' http2' if self.cert and self.http2 else ''};
     {tls}
+    {f"http2_max_concurrent_streams {self.streams};" if self.streams else ""}
     location /up/ {{ {self._location()} }}
   }}
 }}
@@ -324,15 +326,18 @@ class ScriptedServer:
 
 
 class FakeClient:
-    """A running process whose image is named like the chat client's."""
+    """A running process whose image is named like the chat client's; with
+    `own_session`, in a process session of its own, as another login's
+    client is where the system keeps no login sessions."""
 
-    def __init__(self, folder, name=CLIENT_IMAGE):
+    def __init__(self, folder, name=CLIENT_IMAGE, own_session=False):
         self.path = os.path.join(folder, name)
         shutil.copy("/bin/sleep", self.path)
         self.process = None
+        self.own_session = own_session
 
     def __enter__(self):
-        self.process = subprocess.Popen([self.path, "120"])
+        self.process = subprocess.Popen([self.path, "120"], start_new_session=self.own_session)
         link = f"/proc/{self.process.pid}/exe"
         wait_until(lambda: os.path.exists(link) and os.readlink(link) == self.path, 5, "the fake client")
         return self
@@ -342,18 +347,6 @@ class FakeClient:
 
     def __exit__(self, *exc):
         stop_process(self.process)
-
-
-def client_named_process():
-    """Whether any process of the machine has a name the updater takes for the client's."""
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/comm") as f:
-                if CLIENT_IMAGE in f.read().lower():
-                    return True
-        except OSError:
-            pass
-    return False
 
 
 class Sandbox:
@@ -430,17 +423,23 @@ def wineserver_beside(wine):
     return os.path.join(os.path.dirname(os.path.realpath(wine)), "wineserver")
 
 
-def own_wine_prefix(wine, work, display):
+# Runs a command as the unprivileged user "nobody" (from root).
+AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+def own_wine_prefix(wine, work, display, user_command=()):
     """A 64-bit Wine prefix of its own, booted, in `work` (its home folder
     there too: Wine links Documents and Desktop to it), drawing on `display`.
-    Gives the environment that runs programs in it."""
+    Gives the environment that runs programs in it. With `user_command`
+    (AS_NOBODY), booted as that user, who then owns it: Wine takes a prefix
+    only from its owner."""
     env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEARCH="win64", WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=", XDG_DATA_HOME=os.path.join(work, "data"),
                XDG_CONFIG_HOME=os.path.join(work, "config"), HOME=os.path.join(work, "home"), TZ="CST-8",
                DISPLAY=display)
     os.makedirs(env["HOME"], exist_ok=True)
-    subprocess.run([wine, "wineboot", "--init"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   timeout=300, check=True)
+    subprocess.run([*user_command, wine, "wineboot", "--init"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=300, check=True)
     return env
 
 
