@@ -24,10 +24,12 @@ TEST_SERVER = os.path.join(SOURCE_DIR, "tests", "support", "http_test_server.py"
 # The headers the README's hosting section gives: every nginx of the tests serves with them.
 RELEASE_CONF = os.path.join(SOURCE_DIR, "deploy", "nginx-release.conf")
 DELAY_PROXY = os.path.join(SOURCE_DIR, "tests", "support", "delay_proxy.py")
+FORWARD_PROXY = os.path.join(SOURCE_DIR, "tests", "support", "forward_proxy.py")
 
 sys.path.insert(0, HERE)
 from release import make_release  # noqa: E402
 
+PROXY_VARIABLES = ("http_proxy", "https_proxy", "all_proxy", "no_proxy")
 # The names the program installs beside themselves, with ".tmp" appended.
 SPECIAL_NAMES = ("LMUpdate.exe", "lumora.exe")
 CLIENT_IMAGE = "lumora(x32).exe"
@@ -62,6 +64,22 @@ def stop_process(process, grace=5):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait(grace)
+
+
+def start_service(command, folder, what):
+    """A Python service of tests/support (its script and arguments) that tells
+    its port through --port-file in `folder`: (process, port) once it listens."""
+    port_file = os.path.join(folder, "port")
+    process = subprocess.Popen([sys.executable, *command, "--port-file", port_file])
+    try:
+        wait_until(lambda: os.path.exists(port_file) or process.poll() is not None, 10, what)
+    except TimeoutError:
+        stop_process(process)
+        raise
+    if process.poll() is not None:
+        raise RuntimeError(f"{what} did not start")
+    with open(port_file) as f:
+        return process, int(f.read())
 
 
 def write_script(path, body):
@@ -167,6 +185,11 @@ class Nginx:
             requests = [line.split('"')[1] for line in f if '"' in line]
         return [request for request in requests if not request.startswith("HEAD ")]
 
+    def remote_ports(self):
+        """The client port of each request, in the log's order."""
+        with open(os.path.join(self.prefix, "access.log"), encoding="latin-1") as f:
+            return [int(line.split()[-1]) for line in f if '"' in line]
+
     def heads(self):
         """The paths asked for with HEAD."""
         with open(os.path.join(self.prefix, "access.log"), encoding="latin-1") as f:
@@ -188,7 +211,9 @@ pid {p}/nginx.pid;
 error_log {p}/error.log warn;
 events {{ worker_connections 64; }}
 http {{
-  access_log {p}/access.log;
+  log_format ports '$remote_addr - $remote_user [$time_local] "$request" $status $body_bytes_sent '
+                   '"$http_referer" "$http_user_agent" $remote_port';
+  access_log {p}/access.log ports;
   client_body_temp_path {p}/body; proxy_temp_path {p}/proxy; fastcgi_temp_path {p}/fastcgi;
   uwsgi_temp_path {p}/uwsgi; scgi_temp_path {p}/scgi;
   default_type application/octet-stream;
@@ -245,20 +270,51 @@ class DelayProxy:
             return len(f.readlines())
 
     def __enter__(self):
-        port_file = os.path.join(self.folder, "port")
-        self.process = subprocess.Popen(
-            [sys.executable, DELAY_PROXY, "--port-file", port_file, "--target", str(self.target),
-             "--delay-ms", str(self.delay_ms), "--rate", str(self.rate),
-             "--log", os.path.join(self.folder, "log")])
-        try:
-            wait_until(lambda: os.path.exists(port_file) or self.process.poll() is not None, 10, "the proxy")
-        except TimeoutError:
-            stop_process(self.process)
-            raise
-        if self.process.poll() is not None:
-            raise RuntimeError("the proxy did not start")
-        with open(port_file) as f:
-            self.port = int(f.read())
+        self.process, self.port = start_service(
+            [DELAY_PROXY, "--target", str(self.target), "--delay-ms", str(self.delay_ms), "--rate", str(self.rate),
+             "--log", os.path.join(self.folder, "log")], self.folder, "the proxy")
+        return self
+
+    def __exit__(self, *exc):
+        stop_process(self.process)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class ForwardProxy:
+    """tests/support/forward_proxy.py: a forward proxy on 127.0.0.1 (CONNECT
+    too); with `user` ("name:password") it wants basic credentials, with
+    `refuse` it answers 403 to everything."""
+
+    def __init__(self, user=None, refuse=False):
+        self.user, self.refuse = user, refuse
+        self.folder = tempfile.mkdtemp(prefix="lmu-fwproxy-")
+        self.log = os.path.join(self.folder, "log")
+        self.process = None
+        self.port = None
+
+    @property
+    def address(self):
+        return f"http://127.0.0.1:{self.port}"
+
+    def _lines(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return f.read().splitlines()
+
+    def requests(self):
+        """(method, target, auth) of each request it was asked, auth one of none, ok, bad."""
+        return [tuple([*line.split(" auth=")[0].split(" ", 1), line.split(" auth=")[1]])
+                for line in self._lines() if not line.startswith("upstream ")]
+
+    def upstream_ports(self):
+        """The local port of each connection it made to a server."""
+        return [int(line.split()[1]) for line in self._lines() if line.startswith("upstream ")]
+
+    def __enter__(self):
+        extra = (["--user", self.user] if self.user else []) + (["--refuse"] if self.refuse else [])
+        self.process, self.port = start_service([FORWARD_PROXY, "--log", self.log, *extra], self.folder,
+                                                "the forward proxy")
         return self
 
     def __exit__(self, *exc):
@@ -355,12 +411,19 @@ class Sandbox:
     def system(self):
         return self.path("system")
 
+    def configure(self, name, value):
+        """Adds the line name=value to the installation's key (its file)."""
+        with open(self.path("config/QUILLON/WORKDESK.conf"), "a") as f:
+            f.write(f"{name}={value}\n")
+
     def record(self, name):
         return self.path("records", name)
 
     def env(self, **extra):
+        # Proxies too: a run goes direct unless a test names one.
         env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("XDG_", "LMUPDATE_")) and k not in ("DISPLAY", "SSL_CERT_FILE")}
+               if not k.startswith(("XDG_", "LMUPDATE_")) and k not in ("DISPLAY", "SSL_CERT_FILE")
+               and k.lower() not in PROXY_VARIABLES}
         env.update(XDG_DOCUMENTS_DIR=self.path("docs"), XDG_CONFIG_HOME=self.path("config"),
                    XDG_CONFIG_DIRS=self.path("no-such-folder"), LMUPDATE_SYSTEM_DIR=self.system,
                    XDG_RUNTIME_DIR=self.path("runtime"),

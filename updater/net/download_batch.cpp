@@ -5,6 +5,7 @@
 
 #include "net/batch_order.h"
 #include "net/curl_transfer.h"
+#include "platform/environment.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ class HandlePool {
 
 // The multi handle keeps the connections its transfers opened.
 struct CDownloadBatch::Connections {
-  explicit Connections(long limit) : multi(curl_multi_init()) {
+  Connections(long limit, const ProxySetting& proxy)
+      : multi(curl_multi_init()), routes(proxy, platform::EnvironmentValue) {
     if (!multi) return;
     curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, limit);
@@ -59,10 +61,11 @@ struct CDownloadBatch::Connections {
   // `count` requests for the head of `address`, each on a connection of its own while none is free.
   void OpenAhead(const std::string& address, long count, const DownloadOptions& options) {
     const std::string caFile = CurlCaFile();
+    const ProxyRoute route = routes.For(address);
     for (long i = 0; i < count; ++i) {
       CURL* easy = curl_easy_init();
       if (!easy) return;
-      SetCurlConnection(easy, options, caFile);
+      SetCurlConnection(easy, options, caFile, route);
       curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
       curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
       curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
@@ -81,8 +84,18 @@ struct CDownloadBatch::Connections {
     return true;
   }
 
+  // Tells the log which way the transfers go, each time that changes.
+  void Describe(const ProxyRoute& route, const DownloadOptions& options) {
+    std::wstring description = route.Description();
+    if (description == described) return;
+    described = std::move(description);
+    if (options.notice) options.notice(L"downloads go " + described);
+  }
+
   CURLM* multi;
   std::vector<CURL*> ahead;
+  ProxyRoutes routes;
+  std::wstring described;
 
  private:
   // A server that does not answer the head soon is left to the transfers.
@@ -108,7 +121,7 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
   const long limit = std::max(1, options_.transfers);
 
   HandlePool pool;
-  if (!connections_ || !connections_->multi) connections_ = std::make_unique<Connections>(limit);
+  if (!connections_ || !connections_->multi) connections_ = std::make_unique<Connections>(limit, options_.proxy);
   CURLM* multi = connections_->multi;
   if (!multi) {
     if (count > 0) causes_.front() = L"no transfer could be set up";
@@ -119,7 +132,8 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
   if (!aheadUrl_.empty()) {
     const RequestAddress address = MakeRequestAddress(aheadUrl_);
     const long own = static_cast<long>(std::min(count, static_cast<std::size_t>(limit)));
-    if (address.refused == DOWNLOAD_OK) connections_->OpenAhead(address.address, limit - own, options_);
+    if (address.refused == DOWNLOAD_OK && options_.proxy.problem.empty())
+      connections_->OpenAhead(address.address, limit - own, options_);
     aheadUrl_.clear();
   }
 
@@ -145,6 +159,10 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
           end(i, address.refused, address.refusal);
           continue;
         }
+        if (!options_.proxy.problem.empty()) {
+          end(i, DOWNLOAD_NET_ERROR, options_.proxy.problem);
+          continue;
+        }
         transfers[i] = std::make_unique<CurlTransfer>(jobs[i], std::move(address), options_);
         ++live;
       }
@@ -157,7 +175,9 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
         end(i, DOWNLOAD_NET_ERROR, L"no transfer could be set up");
         continue;
       }
-      transfers[i]->Prepare(easy);
+      const ProxyRoute route = connections_->routes.For(transfers[i]->address());
+      connections_->Describe(route, options_);
+      transfers[i]->Prepare(easy, route);
       curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(i));
       curl_multi_add_handle(multi, easy);
       states[i] = State::Running;
@@ -177,11 +197,20 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
       curl_multi_remove_handle(multi, easy);
       pool.Give(easy);
       std::size_t i = reinterpret_cast<std::size_t>(index);
-      if (transfers[i]->Finish(code) == CurlTransfer::Next::Done)
-        end(i, transfers[i]->result(), transfers[i]->failureCause());
-      else
-        states[i] = State::Waiting;
       ended = true;
+      const bool system = connections_->routes.setting().mode == ProxySetting::Mode::System;
+      if (transfers[i]->Finish(code, system) == CurlTransfer::Next::Done) {
+        end(i, transfers[i]->result(), transfers[i]->failureCause());
+        continue;
+      }
+      states[i] = State::Waiting;
+      if (!transfers[i]->proxyFailure().empty() && connections_->routes.MayGoDirect()) {
+        connections_->routes.GoDirect();
+        if (options_.notice) {
+          options_.notice(L"the system's proxy cannot be reached: the transfers go on without a proxy");
+          options_.notice(L"cause: " + transfers[i]->proxyFailure());
+        }
+      }
     }
     if (ended) continue;
     long waitMs = static_cast<long>(

@@ -50,7 +50,7 @@ std::vector<std::string> Requests(const std::string& log, const std::string& pat
 class DownloadBatchTest : public ::testing::Test {
  protected:
   // Short pauses; a stall limit long enough for a busy machine.
-  DownloadOptions Options(int transfers = 4) const { return {{10, 3}, {3, 100}, transfers}; }
+  DownloadOptions Options(int transfers = 4) const { return {{10, 3}, {3, 100}, transfers, {}, {}}; }
 
   DownloadJob Job(const TestHttpServer& server, const std::string& path, const std::string& name,
                   DownloadObserver* observer = nullptr) const {

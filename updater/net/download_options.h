@@ -1,6 +1,11 @@
 // How patient a download is and how many transfers run at once.
 #pragma once
 
+#include <functional>
+#include <string>
+
+#include "net/proxy_setting.h"
+
 // A transfer that cannot connect within `connectSeconds` fails as a network
 // error, and so does one that stalls: once it has run `stallSeconds`, fewer
 // than `floorBytesPerSecond` × `stallSeconds` bytes came within the last
@@ -26,4 +31,10 @@ struct DownloadOptions {
   // At once, each on a connection kept open for the next; a job pausing
   // before its next attempt holds its place among them.
   int transfers = 4;
+  // The proxy the transfers go through (the system's by default).
+  ProxySetting proxy;
+  // Told, for the log, which proxy the transfers use and when an unreachable
+  // one is left for direct connections; may be called from any of the
+  // batch's threads. Empty: nobody is told.
+  std::function<void(const std::wstring& line)> notice;
 };

@@ -11,6 +11,7 @@
 #include "platform/text_convert.h"
 #include "platform/thread.h"
 #include "shell/client_process.h"
+#include "shell/proxy_setting_store.h"
 #include "shell/release_trust_store.h"
 #include "shell/setup_path_reader.h"
 
@@ -99,6 +100,7 @@ void CUpdateRun::WorkerMain() {
   engine.clientRunningCheck = IsClientRunning;
   engine.Init(source_, installFolder_, baseFolder_);
   engine.trust = ReadReleaseTrust();
+  engine.downloadOptions.proxy = ReadProxySetting();
   engine.acceptedReleaseStore = StoreAcceptedRelease;
   if (engine.DownloadManifest() == 0) SendUpdateMessage(target_, WM_UPDATE_FAILED, UPDATE_ERR_MANIFEST);
   int changedCount = 0;
