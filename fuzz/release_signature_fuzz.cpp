@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "log/outside_text.h"
 #include "release/release_signature.h"
 
 namespace {
@@ -19,11 +20,12 @@ bool SameFiles(const std::vector<SignedFile>& a, const std::vector<SignedFile>& 
   return true;
 }
 
-// A problem quotes at most a short, escaped part of the input.
+// A problem quotes at most a short, escaped part of the input: its own
+// words and the quote together stay well under twice the quote's bound.
 void CheckProblem(const std::string& problem) {
-  if (problem.size() > 1024) std::abort();
+  if (problem.size() > 2 * kOutsideTextLimit) std::abort();
   for (char c : problem)
-    if (static_cast<unsigned char>(c) < 0x20) std::abort();
+    if (c < 0x20 || c > 0x7E) std::abort();
 }
 
 void CheckRead(const ReadReleaseResult& read) {

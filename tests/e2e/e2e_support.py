@@ -21,7 +21,7 @@ ACM = os.path.join(BINARY_DIR, "bin", "acm")
 LMPUBLISH = os.path.join(BINARY_DIR, "bin", "lmpublish")
 ARTIFACTS = os.path.join(BINARY_DIR, "artifacts")
 TEST_SERVER = os.path.join(SOURCE_DIR, "tests", "support", "http_test_server.py")
-# The headers the README's hosting section gives: every nginx of the tests serves with them.
+# The headers docs/publishing.md's hosting section gives: every nginx of the tests serves with them.
 RELEASE_CONF = os.path.join(SOURCE_DIR, "deploy", "nginx-release.conf")
 DELAY_PROXY = os.path.join(SOURCE_DIR, "tests", "support", "delay_proxy.py")
 FORWARD_PROXY = os.path.join(SOURCE_DIR, "tests", "support", "forward_proxy.py")

@@ -10,6 +10,7 @@
 #include "engine/update_engine.h"
 #include "engine/work_path.h"
 #include "log/log.h"
+#include "log/outside_text.h"
 #include "net/byte_count_observer.h"
 #include "net/download_batch.h"
 #include "platform/file_system.h"
@@ -115,12 +116,13 @@ std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
     platform::DeleteFile(jobs[j].targetPath);
     platform::DeleteFile(jobs[j].resumePath);
     if (why.empty()) {
-      LMU_LOG(L"file(%s) made from the delta %s", record.fileName.c_str(), candidates[j].deltaName.c_str());
+      LMU_LOG(L"file(%s) made from the delta %s", OutsideText(record.fileName).c_str(),
+              OutsideText(candidates[j].deltaName).c_str());
       made.insert(&record);
     } else {
       platform::DeleteFile(unpacked);
-      LMU_LOG(L"file(%s) delta %s unused (%s); the package is fetched", record.fileName.c_str(),
-              candidates[j].deltaName.c_str(), why.c_str());
+      LMU_LOG(L"file(%s) delta %s unused (%s); the package is fetched", OutsideText(record.fileName).c_str(),
+              OutsideText(candidates[j].deltaName).c_str(), why.c_str());
     }
   };
   const std::vector<DownloadResult> results = Downloads().Run(jobs, [&](std::size_t j, DownloadResult result) {

@@ -125,7 +125,7 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
       continue;
     }
     if (NeedsUpdate(record.subFolder, record.fileName, record.crcText, record.inSystemFolder)) {
-      LMU_LOG(L"the file(%s) need to update, url = \"%s\"", record.fileName.c_str(),
+      LMU_LOG(L"the file(%s) need to update, url = \"%s\"", OutsideText(record.fileName).c_str(),
               AddressForLog(record.url).c_str());
       updateList.Append(std::move(record));
       ++changedCount;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "log/outside_text.h"
+
 namespace {
 
 // The white space of the C locale's scan functions.
@@ -99,10 +101,10 @@ std::wstring ServerOf(std::wstring_view url) {
 
 std::wstring AddressForLog(std::wstring_view url) {
   const std::size_t start = url.find(L"://");
-  if (start == std::wstring_view::npos) return std::wstring(url);
+  if (start == std::wstring_view::npos) return OutsideText(url);
   const std::size_t authority = start + 3;
   const std::size_t end = std::min(url.find(L'/', authority), url.size());
   const std::size_t at = url.substr(authority, end - authority).rfind(L'@');
-  if (at == std::wstring_view::npos) return std::wstring(url);
-  return std::wstring(url.substr(0, authority)) + L"***" + std::wstring(url.substr(authority + at));
+  if (at == std::wstring_view::npos) return OutsideText(url);
+  return OutsideText(std::wstring(url.substr(0, authority)) + L"***" + std::wstring(url.substr(authority + at)));
 }

@@ -103,6 +103,8 @@ TEST(AddressForLog, CredentialsNeverShow) {
       {L"http://host:8080/up", L"http://host:8080/up"},
       {L"http://user:pw@host", L"http://***@host"},
       {L"/opt/local/Update.ini", L"/opt/local/Update.ini"},
+      // A manifest's name reaches the log escaped and bounded.
+      {L"http://host/a\nb\x1b.txt", L"http://host/a\\x0ab\\x1b.txt"},
   };
   for (const auto& c : cases) EXPECT_EQ(AddressForLog(c.url), c.shown) << platform::WideToUtf8(c.url);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "log/outside_text.h"
 #include "release/base64.h"
 
 namespace {
@@ -103,7 +104,7 @@ TEST_F(ReleaseSignatureTest, SignedButMalformedListsAreRefused) {
       {"lmupdate-release 1\nserial 5\nexpires 9\n" + ini, "Update.sig: format 1 is not known to this updater"},
       // The log gets a short, escaped quote of what the server sent.
       {"lmupdate-release 3\x1b[2J" + std::string(300, '9') + "\nserial 5\nexpires 9\n" + ini,
-       "Update.sig: format 3\\x1b[2J" + std::string(195, '9') + "... is not known to this updater"},
+       "Update.sig: format 3\\x1b[2J" + std::string(189, '9') + "... is not known to this updater"},
       {head, "Update.sig: does not list Update.ini"},
       {head + "file 3 " + digest + " a.acm\n", "Update.sig: does not list Update.ini"},
       {head + ini + ini, "Update.sig: line 5 is malformed"},
@@ -129,6 +130,34 @@ TEST_F(ReleaseSignatureTest, SignedButMalformedListsAreRefused) {
     EXPECT_EQ(read.problem, problem) << body;
   }
   EXPECT_TRUE(ReadSignedRelease(Signed(head + ini), key_.publicKey).list);
+}
+
+// An unknown format's first line is quoted in the problem, bounded and
+// escaped as the log writes it, before the rest of the file is looked at.
+TEST(ReleaseSignatureSplit, AnUnknownFormatIsQuotedShortAndEscaped) {
+  const std::string known = " is not known to this updater";
+  struct Row {
+    const char* what;
+    std::string firstLine;
+    std::string quote;
+  };
+  const auto repeated = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const Row rows[] = {
+      {"control bytes", "3" + std::string(600, '\x02'), "3" + repeated("\\x02", 49) + "..."},
+      {"high bytes", "3" + std::string(600, '\xcf'), "3" + repeated("\\xcf", 49) + "..."},
+      {"mixed, as the fuzzer found it", "3\x1b\x02" + std::string(8, '\0') + "\xcf" + std::string(500, '\0'),
+       "3\\x1b\\x02" + repeated("\\x00", 8) + "\\xcf" + repeated("\\x00", 38) + "..."},
+      {"short", "3\xcf", "3\\xcf"},
+  };
+  for (const Row& row : rows) {
+    const SignedReleaseParts parts = SplitSignedRelease("lmupdate-release " + row.firstLine + "\nserial 5\n");
+    EXPECT_EQ(parts.problem, "Update.sig: format " + row.quote + known) << row.what;
+    EXPECT_LE(parts.problem.size(), std::string("Update.sig: format ").size() + kOutsideTextLimit + known.size());
+  }
 }
 
 }  // namespace
