@@ -92,10 +92,10 @@ class ProxyRun(unittest.TestCase):
         cases = [
             ("update_proxy=direct", True, {"https_proxy": "http://127.0.0.1:{}"}, "direct",
              "downloads go without a proxy (update_proxy is direct)"),
+            # The system's way without a proxy is logged as it always was: no line.
             ("no_proxy names the server", False, {"http_proxy": "http://127.0.0.1:{}", "no_proxy": "localhost,127.0.0.1"},
-             None, "downloads go without a proxy (no proxy variable applies)"),
-            ("HTTP_PROXY is not read", False, {"HTTP_PROXY": "http://127.0.0.1:{}"}, "System",
-             "downloads go without a proxy (no proxy variable applies)"),
+             None, None),
+            ("HTTP_PROXY is not read", False, {"HTTP_PROXY": "http://127.0.0.1:{}"}, "System", None),
         ]
         for what, secure, env, setting, line in cases:
             with self.subTest(what):
@@ -103,7 +103,7 @@ class ProxyRun(unittest.TestCase):
                 self.assertEqual(code, 0, messages)
                 self.assertEqual(requests, [])
                 self.assertIn("/up/Update.ini", " ".join(fetched))
-                self.assertIn(line, messages)
+                self.assertEqual([m for m in messages if m.startswith("downloads go")], [line] if line else [])
 
     def test_a_proxy_that_refuses_or_cannot_be_reached_is_named_in_the_cause(self):
         closed = free_port()

@@ -149,11 +149,8 @@ std::wstring CurlTransfer::ProxyCause(CURLcode code, const std::wstring& carrier
   if (tunnel >= 300) {
     // A refusal is the proxy's answer; a gateway in trouble may recover.
     ending = tunnel == 502 || tunnel == 503 || tunnel == 504 ? JobTransfer::Ending::Broken : JobTransfer::Ending::Failed;
-    return proxy + L" answered " + std::to_wstring(tunnel) + L" to CONNECT" +
-           (tunnel == 407 ? (route_.user.empty() && route_.proxy.find('@') == std::string::npos
-                                 ? L": it wants credentials, and none are configured"
-                                 : L": it did not take the credentials")
-                          : L"");
+    const std::wstring answer = proxy + L" answered " + std::to_wstring(tunnel) + L" to CONNECT";
+    return tunnel == 407 ? answer + L": " + CredentialsDemand(CredentialsGiven()) : answer;
   }
   curl_off_t connected = 0;
   curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connected);
@@ -164,6 +161,10 @@ std::wstring CurlTransfer::ProxyCause(CURLcode code, const std::wstring& carrier
     return proxyFailure_;
   }
   return carrierCause;
+}
+
+bool CurlTransfer::CredentialsGiven() const {
+  return !route_.user.empty() || route_.proxy.find('@') != std::string::npos;
 }
 
 CurlTransfer::Next CurlTransfer::Finish(CURLcode code, bool mayGoDirect) {
@@ -178,10 +179,8 @@ CurlTransfer::Next CurlTransfer::Finish(CURLcode code, bool mayGoDirect) {
     if (!proxyFailure_.empty() && mayGoDirect) return Next::Retry;
   }
   Next next = job_.Finish(ending, cause);
-  // A refusal of a plain request may be the proxy's own: the cause names it.
-  if (route_.ViaProxy() && job_.status() == 407)
-    job_.failureCause = L"the proxy " + route_.name + L" (" + route_.origin + L") answered 407: it wants credentials";
-  else if (route_.ViaProxy() && job_.status() >= 400)
-    job_.failureCause += L" through the proxy " + route_.name + L" (" + route_.origin + L")";
+  if (route_.ViaProxy())
+    job_.failureCause = ProxyAnswerCause(job_.failureCause, job_.status(),
+                                         L"the proxy " + route_.name + L" (" + route_.origin + L")", CredentialsGiven());
   return next;
 }

@@ -57,6 +57,7 @@ class CurlTransfer {
 
   // The cause of an attempt that went through a proxy, naming the proxy.
   std::wstring ProxyCause(CURLcode code, const std::wstring& carrierCause, JobTransfer::Ending& ending);
+  bool CredentialsGiven() const;
 
   JobTransfer job_;
   const RequestAddress address_;

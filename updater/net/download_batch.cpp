@@ -84,12 +84,14 @@ struct CDownloadBatch::Connections {
     return true;
   }
 
-  // Tells the log which way the transfers go, each time that changes.
+  // Tells the log which way the transfers go, each time that changes; the
+  // system's way without a proxy, where a run starts, says nothing new.
   void Describe(const ProxyRoute& route, const DownloadOptions& options) {
     std::wstring description = route.Description();
     if (description == described) return;
+    const bool plain = described.empty() && !route.ViaProxy() && routes.setting().mode == ProxySetting::Mode::System;
     described = std::move(description);
-    if (options.notice) options.notice(L"downloads go " + described);
+    if (options.notice && !plain) options.notice(L"downloads go " + described);
   }
 
   CURLM* multi;

@@ -18,6 +18,17 @@ std::wstring ProxyRoute::Description() const {
   return (ViaProxy() ? L"through the proxy " + name : L"without a proxy") + L" (" + origin + L")";
 }
 
+std::wstring ProxyAnswerCause(const std::wstring& cause, long status, const std::wstring& proxy,
+                              bool credentialsGiven) {
+  if (status == 407) return proxy + L" answered 407: " + CredentialsDemand(credentialsGiven);
+  if (status >= 400) return cause + L" through " + proxy;
+  return cause;
+}
+
+std::wstring CredentialsDemand(bool credentialsGiven) {
+  return credentialsGiven ? L"it did not take the credentials" : L"it wants credentials, and none are configured";
+}
+
 ProxyRoutes::ProxyRoutes(ProxySetting setting, EnvironmentLookup lookup)
     : setting_(std::move(setting)), lookup_(std::move(lookup)) {}
 

@@ -22,6 +22,14 @@ struct ProxyRoute {
   std::wstring Description() const;
 };
 
+// The cause of a transfer through `proxy` (as the log names it, "the proxy
+// host:port (origin)") that ended with `status`: a 407 is the proxy's own
+// demand; another refusal may be the proxy's or the server's.
+std::wstring ProxyAnswerCause(const std::wstring& cause, long status, const std::wstring& proxy,
+                              bool credentialsGiven);
+// What a proxy's 407 means: "it did not take the credentials", or that none were given.
+std::wstring CredentialsDemand(bool credentialsGiven);
+
 class ProxyRoutes {
  public:
   ProxyRoutes(ProxySetting setting, EnvironmentLookup lookup);

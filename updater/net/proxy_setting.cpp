@@ -112,3 +112,20 @@ std::wstring ProxyNameForLog(std::wstring_view address, unsigned defaultPort) {
   if (colon != std::wstring_view::npos && !bracketed) return std::wstring(rest);
   return std::wstring(rest) + L":" + std::to_wstring(defaultPort);
 }
+
+std::wstring ProxyListForLog(std::wstring_view list) {
+  std::wstring out;
+  while (!list.empty()) {
+    const std::size_t end = list.find_first_of(L"; ");
+    std::wstring_view entry = list.substr(0, end);
+    list.remove_prefix(end == std::wstring_view::npos ? list.size() : end + 1);
+    if (entry.empty()) continue;
+    std::wstring prefix;
+    if (const std::size_t equals = entry.find(L'='); equals != std::wstring_view::npos && equals < entry.find(L"://")) {
+      prefix = entry.substr(0, equals + 1);
+      entry.remove_prefix(equals + 1);
+    }
+    out += (out.empty() ? L"" : L" ") + prefix + ProxyNameForLog(entry, 80);
+  }
+  return out;
+}

@@ -38,3 +38,8 @@ ProxySetting ParseProxySetting(const std::optional<std::wstring>& value,
 // [user[:password]@]host[:port][/...]"), the credentials left out; a missing
 // port is `defaultPort`.
 std::wstring ProxyNameForLog(std::wstring_view address, unsigned defaultPort);
+
+// A proxy list as WinINet gives it ("host:port", "http=host:port;https=…",
+// entries apart by ';' or blanks), each entry as ProxyNameForLog names it
+// (port 80 when none), apart by a blank.
+std::wstring ProxyListForLog(std::wstring_view list);

@@ -93,6 +93,10 @@ TEST(ProxySetting, TheLogNamesHostAndPortOnly) {
   for (const Case& c : cases) EXPECT_EQ(ProxyNameForLog(c.address, 1080), c.name) << c.address;
   ProxySetting setting = ParseProxySetting(L"http://ann:s3cret@proxy:3128");
   EXPECT_EQ(setting.Name(), L"proxy:3128");
+  // WinINet's lists, per scheme or not.
+  EXPECT_EQ(ProxyListForLog(L"proxy:3128"), L"proxy:3128");
+  EXPECT_EQ(ProxyListForLog(L"http=ann:s3cret@a:1;https=http://b:2 ftp=c"), L"http=a:1 https=b:2 ftp=c:80");
+  EXPECT_EQ(ProxyListForLog(L""), L"");
 }
 
 }  // namespace
