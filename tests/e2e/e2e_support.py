@@ -3,11 +3,14 @@ LMUpdate run, fake programs, an X server of our own.
 
 Every wait is bounded; every server and process started here is stopped here."""
 import contextlib
+import hashlib
 import os
 import re
 import shutil
 import signal
 import socket
+import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -464,14 +467,33 @@ def wineserver_beside(wine):
     return os.path.join(os.path.dirname(os.path.realpath(wine)), "wineserver")
 
 
+WINE_ROOT_STORE = r"HKLM\Software\Microsoft\SystemCertificates\Root\Certificates"
+
+
+def trust_in_wine_prefix(wine, ca_pem, env=None):
+    """Adds `ca_pem` to the machine's root store of a prefix (the one of `env`,
+    else the environment's), where Windows and Wine keep it: a key named by
+    the certificate's SHA-1 with the certificate as a serialized property
+    (CERT_CERT_PROP_ID) in "Blob". Gives the key, for its removal."""
+    with open(ca_pem, encoding="ascii") as f:
+        der = ssl.PEM_cert_to_DER_cert(f.read())
+    key = WINE_ROOT_STORE + "\\" + hashlib.sha1(der).hexdigest().upper()
+    blob = struct.pack("<III", 32, 1, len(der)) + der
+    subprocess.run([wine, "reg", "add", key, "/v", "Blob", "/t", "REG_BINARY", "/d", blob.hex(), "/f"],
+                   env=env, check=True, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return key
+
+
 def own_wine_prefix(wine, work, display):
     """A 64-bit Wine prefix of its own, booted, in `work` (its home folder
-    there too: Wine links Documents and Desktop to it), drawing on `display`.
-    Gives the environment that runs programs in it."""
+    there too: Wine links Documents and Desktop to it), drawing on `display`
+    (None: on no display). Gives the environment that runs programs in it."""
     env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEARCH="win64", WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=", XDG_DATA_HOME=os.path.join(work, "data"),
                XDG_CONFIG_HOME=os.path.join(work, "config"), HOME=os.path.join(work, "home"), TZ="CST-8",
-               DISPLAY=display)
+               DISPLAY=display or "")
+    if display is None:
+        del env["DISPLAY"]
     os.makedirs(env["HOME"], exist_ok=True)
     subprocess.run([wine, "wineboot", "--init"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    timeout=300, check=True)
