@@ -128,7 +128,8 @@ def tree(folder):
 
 LOG_LINE = re.compile(r"\[\]:\[[0-9a-f]+\] --- (.*)")
 SUMMARY = re.compile(r"summary: status (\d+|none) (\S+|\(.*\)), failed phase (.+), wall time (\d+) ms, "
-                     r"(\d+) bytes downloaded, (\d+) files installed(?:, release serial (\d+|none))?")
+                     r"(\d+) bytes downloaded, (\d+) files installed(?:, release serial (\d+|none))?"
+                     r"(, held back by the rollout)?")
 
 
 def log_messages(path):
@@ -154,12 +155,13 @@ def console_messages(output):
 
 def summary_of(messages):
     """The fields of the summary line that must end `messages`: status, name,
-    failed phase, wall time in ms, bytes downloaded, files installed, serial."""
+    failed phase, wall time in ms, bytes downloaded, files installed, serial,
+    held back by a staged rollout."""
     match = SUMMARY.fullmatch(messages[-1])
     assert match, messages[-1]
-    status, name, phase, ms, downloaded, installed, serial = match.groups()
+    status, name, phase, ms, downloaded, installed, serial, held_back = match.groups()
     return {"status": status, "name": name, "phase": phase, "ms": int(ms), "bytes": int(downloaded),
-            "installed": int(installed), "serial": serial}
+            "installed": int(installed), "serial": serial, "held_back": held_back is not None}
 
 
 class Nginx:

@@ -1,7 +1,8 @@
 """The documentation stays true: the command blocks of README.md and docs/
 marked `<!-- doc-test: NAME -->` run as written (a release made, served on
-127.0.0.1 and installed; the first calls of the updater), and every relative
-link of README.md and docs/ leads to a file, and to a heading there.
+127.0.0.1 and installed; the first calls of the updater), every relative link
+of README.md and docs/ leads to a file, and to a heading there, and the README
+stays a short front page that links every guide.
 
 A block runs in a bash of its own, in a fresh folder whose `build` leads to the
 build under test, each loopback port it names swapped for a free one; its whole
@@ -25,6 +26,8 @@ PORTS = re.compile(r"(?<=127\.0\.0\.1:)\d+|(?<=--directory )\S+ (\d+)")
 LINK = re.compile(r"!?\[[^\]]*\]\(([^)\s]+)\)")
 FENCE = re.compile(r"^```")
 RUN_TIMEOUT = 120
+# A newcomer reads the front page whole; the rest belongs in a guide.
+README_MOST_LINES = 150
 
 
 def marked_blocks():
@@ -145,6 +148,14 @@ class DocTest(unittest.TestCase):
         summary = e2e.summary_of(messages)
         self.assertEqual((summary["name"], summary["phase"], summary["installed"]),
                          ("UPDATE_OK", "none", len(e2e.tree(client))))
+
+    def test_the_readme_stays_a_front_page_that_leads_to_every_guide(self):
+        readme = DOCS[0]
+        with open(readme, encoding="utf-8") as f:
+            self.assertLessEqual(len(f.read().splitlines()), README_MOST_LINES)
+        guides = {os.path.relpath(p, e2e.SOURCE_DIR) for p in DOCS[1:]}
+        self.assertTrue(guides)
+        self.assertEqual(guides - {t.partition("#")[0] for t in links(readme)}, set())
 
     def test_relative_links_lead_to_files_and_headings(self):
         broken, seen = [], 0

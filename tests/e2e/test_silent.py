@@ -117,6 +117,40 @@ class SilentRun(unittest.TestCase):
         self.assertEqual(tree(self.box.install)[os.path.join("data", name)], tree(client)[os.path.join("data", name)])
         self.assertEqual(self.box.work_files(), [])
 
+    def test_a_path_some_client_cannot_hold_fails_the_run_before_anything_is_fetched(self):
+        # The release is the same for every client: Windows' names and limits
+        # are refused here too. Leaving the installation stays a skipped line.
+        room = 259 - len(self.box.install) - 1  # the longest path below the installation
+        deep = "/".join(["d" * 100, "d" * 100, "f" * (room - 202 + 1)])
+        cases = [  # (relative path in the release, what the cause says of it)
+            ("nul.txt", '"nul.txt" is a device name on Windows'),
+            ("sub/CON/a.dll", '"CON" is a device name on Windows'),
+            ("a.txt:evil", '"a.txt:evil" holds ":", which Windows does not allow in a name'),
+            ("LMUpdate.exe.", '"LMUpdate.exe." ends with a dot, which Windows drops'),
+            (deep, "the installed path would be 260 characters (Windows takes at most 259)"),
+        ]
+        before = tree(self.box.install)
+        for rel, cause in cases:
+            with self.subTest(rel=rel):
+                client, release = self.box.path("bad-client"), self.box.path("bad-release")
+                shutil.rmtree(client, ignore_errors=True)
+                shutil.rmtree(release, ignore_errors=True)
+                shutil.copytree(self.client, client, symlinks=True)
+                os.makedirs(os.path.dirname(os.path.join(client, rel)), exist_ok=True)
+                with open(os.path.join(client, rel), "wb") as f:
+                    f.write(b"cannot be held everywhere\n")
+                make_release(ACM, client, release)
+                with Nginx(release) as server:
+                    code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT,
+                                             LMUPDATE_LOG="console")
+                    fetched = sorted(line.split()[1].rsplit("/", 1)[1] for line in server.access_log())
+                self.assertEqual(code, 1, out)
+                self.assertEqual(fetched, ["Update.delta", "Update.ini"])
+                target = "@appdir@\\" + rel.replace("/", "\\")
+                self.assertIn(f"cause: the task({target[:197]}", out)
+                self.assertIn(f"cannot be installed: {cause}\n", out)
+                self.assert_nothing_installed(before)
+
     def test_https_with_an_untrusted_certificate_fetches_nothing(self):
         certs = self.box.path("certs")
         os.makedirs(certs)

@@ -46,10 +46,11 @@ void TestRelease::Repack(const std::string& name, const std::string& content) { 
 
 void TestRelease::Publish() const { WriteFile(folder_ + "/Update.ini", manifest_); }
 
-void TestRelease::PublishSigned(const crypto::Ed25519SecretKey& key, std::uint64_t serial) const {
+void TestRelease::PublishSigned(const crypto::Ed25519SecretKey& key, std::uint64_t serial, unsigned rollout) const {
   Publish();
   ReleaseList list;
   list.serial = serial;
+  list.rollout = rollout;
   list.expires = std::chrono::duration_cast<std::chrono::seconds>(
                      std::chrono::system_clock::now().time_since_epoch()).count() + 3600;
   list.files.push_back({kManifestName, manifest_.size(), crypto::Sha256Of(manifest_)});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crypto/ed25519.h"
+#include "release/release_signature.h"
 
 #include "test_support.h"
 
@@ -27,7 +28,7 @@ class TestRelease {
   void Publish() const;
   // Publishes, and writes Update.sig listing the manifest, every package in
   // the folder and every added file's content, signed with `key`.
-  void PublishSigned(const crypto::Ed25519SecretKey& key, std::uint64_t serial) const;
+  void PublishSigned(const crypto::Ed25519SecretKey& key, std::uint64_t serial, unsigned rollout = kFullRollout) const;
   const std::string& manifest() const { return manifest_; }
 
  private:

@@ -1,13 +1,17 @@
 // lmpublish: makes an update release (Update.ini and the packages) from the
-// client's build folder; makes release keys; checks signed releases.
+// client's build folder; makes release keys and key statements; checks
+// signed releases.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "certify_options.h"
 #include "fetch_program.h"
+#include "key_certifying.h"
 #include "platform/file_system.h"
 #include "platform/folder_walk.h"
 #include "platform/text_convert.h"
+#include "public_key_argument.h"
 #include "publish_options.h"
 #include "publisher.h"
 #include "release/release_keys.h"
@@ -22,7 +26,6 @@ constexpr int kExitUsage = 2;
 // Smaller folders are done before progress would help.
 constexpr std::size_t kProgressFromFiles = 200;
 constexpr std::size_t kProgressSteps = 20;
-constexpr std::size_t kMaxPublicKeyFile = 4096;
 
 void ShowProgress(std::size_t done, std::size_t total) {
   if (total < kProgressFromFiles) return;
@@ -36,13 +39,15 @@ int UsageError(const std::string& problem) {
 }
 
 int Keygen(const std::vector<std::string>& args) {
-  if (args.size() != 1) return UsageError("expected keygen SECRET_KEY_FILE");
+  const bool root = !args.empty() && args[0] == "--root";
+  if (args.size() != (root ? 2u : 1u)) return UsageError("expected keygen [--root] SECRET_KEY_FILE");
   const auto key = crypto::GenerateEd25519Key();
   if (!key) {
     std::fprintf(stderr, "lmpublish: no key could be made\n");
     return kPublishRefused;
   }
-  const std::string problem = WriteNewSecretKeyFile(platform::Utf8ToWide(args[0]), *key);
+  const std::string problem = WriteNewSecretKeyFile(platform::Utf8ToWide(args.back()), *key,
+                                                    root ? SecretKeyKind::Root : SecretKeyKind::Signing);
   if (!problem.empty()) {
     std::fprintf(stderr, "lmpublish: %s\n", problem.c_str());
     return kPublishRefused;
@@ -55,11 +60,7 @@ bool IsAddress(const std::string& text) { return text.starts_with("http://") || 
 
 int Verify(const std::vector<std::string>& args) {
   if (args.size() != 3 || args[1] != "--key") return UsageError("expected verify RELEASE --key PUBLIC_KEY");
-  std::optional<crypto::Ed25519PublicKey> key = ParsePublicKey(args[2]);
-  if (!key) {
-    const auto text = platform::ReadSmallFile(platform::Utf8ToWide(args[2]), kMaxPublicKeyFile);
-    if (text) key = ParsePublicKey(*text);
-  }
+  const std::optional<crypto::Ed25519PublicKey> key = ReadPublicKeyArgument(args[2]);
   if (!key) return UsageError(args[2] + ": neither a public key nor a file holding one");
 
   std::wstring folder = platform::Utf8ToWide(args[0]);
@@ -81,16 +82,29 @@ int Verify(const std::vector<std::string>& args) {
   }
   std::string warning;
   const std::vector<std::string> problems = VerifyReleaseFolder(folder, *key, UnixTimeNow(), &warning);
+  const ReadReleaseResult read = ReadReleaseFolderList(folder, *key);
   if (fetched) platform::RemoveFolderTree(*fetched);
   if (!warning.empty()) std::fprintf(stderr, "lmpublish: warning: %s\n", warning.c_str());
+  if (read.list) std::printf("rollout %u%%\n", read.list->rollout);
+  if (read.list && read.list->rollout == 0)
+    std::fprintf(stderr, "lmpublish: warning: Update.sig: the rollout is halted, no more installations take the "
+                         "release (lmpublish rollout widens it again)\n");
   for (const std::string& problem : problems) std::fprintf(stderr, "lmpublish: %s\n", problem.c_str());
   return problems.empty() ? kPublishOk : kPublishRefused;
 }
 
-int Resign(const std::vector<std::string>& args) {
-  const ParsedOptions parsed = ParseResignOptions(args);
+// resign and rollout: the release signed again, the latter with another share.
+int Resign(const ParsedOptions& parsed) {
   if (!parsed.error.empty()) return UsageError(parsed.error);
   const std::vector<std::string> problems = ResignRelease(parsed.options, UnixTimeNow());
+  for (const std::string& problem : problems) std::fprintf(stderr, "lmpublish: %s\n", problem.c_str());
+  return problems.empty() ? kPublishOk : kPublishRefused;
+}
+
+int Certify(const std::vector<std::string>& args) {
+  const ParsedCertifyOptions parsed = ParseCertifyOptions(args);
+  if (!parsed.error.empty()) return UsageError(parsed.error);
+  const std::vector<std::string> problems = CertifyKeys(parsed.options, UnixTimeNow());
   for (const std::string& problem : problems) std::fprintf(stderr, "lmpublish: %s\n", problem.c_str());
   return problems.empty() ? kPublishOk : kPublishRefused;
 }
@@ -101,7 +115,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "keygen") return Keygen({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "verify") return Verify({args.begin() + 1, args.end()});
-  if (!args.empty() && args[0] == "resign") return Resign({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "resign") return Resign(ParseResignOptions({args.begin() + 1, args.end()}));
+  if (!args.empty() && args[0] == "rollout") return Resign(ParseRolloutOptions({args.begin() + 1, args.end()}));
+  if (!args.empty() && args[0] == "certify") return Certify({args.begin() + 1, args.end()});
   const ParsedOptions parsed = ParsePublishOptions(args);
   if (parsed.options.help) {
     std::fputs(PublishUsage().c_str(), stdout);

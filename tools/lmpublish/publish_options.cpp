@@ -9,9 +9,13 @@
 std::string PublishUsage() {
   return std::string(
     "Usage: lmpublish BUILD_FOLDER OUT_FOLDER [options]\n"
-    "  or:  lmpublish keygen SECRET_KEY_FILE\n"
+    "  or:  lmpublish keygen [--root] SECRET_KEY_FILE\n"
+    "  or:  lmpublish certify ROOT_SECRET_KEY_FILE --key PUBLIC_KEY [--key ...] --version N\n"
+    "           [--expires DAYS] [--serial-floor N] [--previous-root OLD_ROOT_SECRET_KEY_FILE]\n"
+    "           [--chain OLD_KEYS_FILE] --out KEYS_FILE\n"
     "  or:  lmpublish verify RELEASE --key PUBLIC_KEY\n"
     "  or:  lmpublish resign RELEASE --sign SECRET_KEY_FILE [--serial N] [--expires DAYS]\n"
+    "  or:  lmpublish rollout RELEASE PERCENT --sign SECRET_KEY_FILE [--serial N] [--expires DAYS]\n"
     "\n"
     "Publishing writes OUT_FOLDER/Update.ini and one package NAME.acm per file of\n"
     "BUILD_FOLDER.\n"
@@ -34,11 +38,21 @@ std::string PublishUsage() {
     "                            previous folder's Update.sig gives the unchanged ones)\n"
     "  --serial N                the release's serial (default: the current Unix time)\n"
     "  --expires DAYS            clients refuse the release after DAYS days (default 30)\n"
+    "  --rollout PERCENT         only PERCENT (1 to 100) of the installations take the\n"
+    "                            release, each by its own update_install_id (default 100)\n"
     "  --quiet                   no progress on standard error\n"
     "  --help                    show this text\n"
     "\n"
     "keygen writes a new Ed25519 secret key (mode 0600, never over a file) and prints the\n"
-    "public key, the clients' update_public_key, as one Base64 line.\n"
+    "public key, the clients' update_public_key, as one Base64 line. With --root it makes\n"
+    "the root key, kept offline, and prints the clients' update_root_key.\n"
+    "\n"
+    "certify writes KEYS_FILE, a key statement signed by the root: the signing keys in force\n"
+    "(PUBLIC_KEY: the Base64 line or a file holding it), version N (above every earlier\n"
+    "one), an expiry DAYS ahead (default 365) and, with --serial-floor, the serial from\n"
+    "which clients that first take it accept releases again. --previous-root changes the\n"
+    "root (the old root signs too); --chain OLD_KEYS_FILE keeps the changes of root that\n"
+    "statement carries, so that clients that skipped releases follow them.\n"
     "\n"
     "verify checks a release folder or base URL as a client would; PUBLIC_KEY is the Base64\n"
     "line or a file holding it. Prints one line per problem, and a warning when the\n"
@@ -49,6 +63,10 @@ std::string PublishUsage() {
     "signed with this key (expired or not). The serial must be above the old one\n"
     "(default: the current Unix time, or the old serial + 1 when that is higher); the\n"
     "release expires DAYS days ahead (default 30).\n"
+    "\n"
+    "rollout changes the share of the installations that take the release to PERCENT\n"
+    "(0 to 100; 0 halts it: those that took it keep it, no other takes it), signing it\n"
+    "again as resign does.\n"
     "\n"
     "FILE is a path relative to BUILD_FOLDER or a bare file name. No ACTION may hold \"=\".\n"
     "Paths are checked against an installation folder of ") +
@@ -96,6 +114,15 @@ std::string ParseActionRequest(const std::string& arg, bool isRegister, ActionRe
 
 bool IsSigningOption(const std::string& arg) { return arg == "--sign" || arg == "--serial" || arg == "--expires"; }
 
+// A share of installations in percent, from `least` to 100.
+std::string ParseShare(const std::string& value, unsigned least, std::optional<unsigned>& share) {
+  if (share) return "given twice";
+  share = 0;
+  return ReadCount(value, 100u, *share) && *share >= least
+             ? ""
+             : "not a percentage from " + std::to_string(least) + " to 100";
+}
+
 // The value of --sign, --serial or --expires; a problem, or empty.
 std::string ParseSigningValue(const std::string& arg, const std::string& value, PublishOptions& o) {
   if (arg == "--sign") {
@@ -137,7 +164,7 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
     }
     const bool takesValue = arg == "--run" || arg == "--register" || arg == "--system32" ||
                             arg == "--exclude" || arg == "--only-changed" || arg == "--delta-from" ||
-                            IsSigningOption(arg);
+                            arg == "--rollout" || IsSigningOption(arg);
     if (!takesValue) {
       parsed.error = "unknown option " + arg;
       return parsed;
@@ -163,6 +190,8 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
       o.deltaFrom.push_back(platform::Utf8ToWide(value));
     } else if (IsSigningOption(arg)) {
       problem = ParseSigningValue(arg, value, o);
+    } else if (arg == "--rollout") {
+      problem = ParseShare(value, 1, o.rollout);
     } else if (o.previousManifest) {
       problem = "given twice";
     } else {
@@ -173,8 +202,8 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
       return parsed;
     }
   }
-  if ((o.serial || o.expiresDays) && !o.secretKeyFile) {
-    parsed.error = std::string(o.serial ? "--serial" : "--expires") + " needs --sign";
+  if ((o.serial || o.expiresDays || o.rollout) && !o.secretKeyFile) {
+    parsed.error = std::string(o.serial ? "--serial" : o.expiresDays ? "--expires" : "--rollout") + " needs --sign";
     return parsed;
   }
   if (positional.size() != 2) {
@@ -186,10 +215,13 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
   return parsed;
 }
 
-ParsedOptions ParseResignOptions(const std::vector<std::string>& args) {
+namespace {
+
+// The options of a command that signs a published release again: its
+// positional arguments in `positional`.
+ParsedOptions ParseResigningCommand(const std::vector<std::string>& args, std::vector<std::string>& positional) {
   ParsedOptions parsed;
   PublishOptions& o = parsed.options;
-  std::vector<std::wstring> positional;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!IsSigningOption(arg)) {
@@ -197,7 +229,7 @@ ParsedOptions ParseResignOptions(const std::vector<std::string>& args) {
         parsed.error = "unknown option " + arg;
         return parsed;
       }
-      positional.push_back(platform::Utf8ToWide(arg));
+      positional.push_back(arg);
       continue;
     }
     if (i + 1 == args.size()) {
@@ -211,10 +243,33 @@ ParsedOptions ParseResignOptions(const std::vector<std::string>& args) {
       return parsed;
     }
   }
-  if (positional.size() != 1 || !o.secretKeyFile) {
+  return parsed;
+}
+
+}  // namespace
+
+ParsedOptions ParseResignOptions(const std::vector<std::string>& args) {
+  std::vector<std::string> positional;
+  ParsedOptions parsed = ParseResigningCommand(args, positional);
+  if (!parsed.error.empty()) return parsed;
+  if (positional.size() != 1 || !parsed.options.secretKeyFile) {
     parsed.error = "expected resign RELEASE --sign SECRET_KEY_FILE";
     return parsed;
   }
-  o.outFolder = positional[0];
+  parsed.options.outFolder = platform::Utf8ToWide(positional[0]);
+  return parsed;
+}
+
+ParsedOptions ParseRolloutOptions(const std::vector<std::string>& args) {
+  std::vector<std::string> positional;
+  ParsedOptions parsed = ParseResigningCommand(args, positional);
+  if (!parsed.error.empty()) return parsed;
+  if (positional.size() != 2 || !parsed.options.secretKeyFile) {
+    parsed.error = "expected rollout RELEASE PERCENT --sign SECRET_KEY_FILE";
+    return parsed;
+  }
+  parsed.options.outFolder = platform::Utf8ToWide(positional[0]);
+  const std::string problem = ParseShare(positional[1], 0, parsed.options.rollout);
+  if (!problem.empty()) parsed.error = positional[1] + ": " + problem;
   return parsed;
 }

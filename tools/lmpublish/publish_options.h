@@ -23,6 +23,7 @@ struct PublishOptions {
   std::optional<std::wstring> secretKeyFile;     // --sign
   std::optional<std::uint64_t> serial;           // default: the current Unix time
   std::optional<std::uint32_t> expiresDays;      // default: kDefaultExpiryDays
+  std::optional<unsigned> rollout;               // percent of installations; default: all
   bool quiet = false;
   bool help = false;
 };
@@ -42,5 +43,9 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args);
 // lmpublish resign RELEASE --sign KEY [--serial N] [--expires DAYS]: the
 // release folder in `outFolder`, the rest in the signing options.
 ParsedOptions ParseResignOptions(const std::vector<std::string>& args);
+
+// lmpublish rollout RELEASE PERCENT --sign KEY [--serial N] [--expires DAYS]:
+// as resign, the share (0 to 100) in `rollout`.
+ParsedOptions ParseRolloutOptions(const std::vector<std::string>& args);
 
 std::string PublishUsage();

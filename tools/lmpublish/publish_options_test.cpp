@@ -35,14 +35,17 @@ TEST(PublishOptions, ReadsEveryOption) {
 
 TEST(PublishOptions, ReadsTheSigningOptions) {
   const ParsedOptions p =
-      ParsePublishOptions({"build", "out", "--sign", "release.key", "--serial", "18446744073709551615", "--expires", "7"});
+      ParsePublishOptions({"build", "out", "--sign", "release.key", "--serial", "18446744073709551615", "--expires", "7",
+                           "--rollout", "30"});
   ASSERT_EQ(p.error, "");
   EXPECT_EQ(p.options.secretKeyFile, L"release.key");
   EXPECT_EQ(p.options.serial, UINT64_MAX);
   EXPECT_EQ(p.options.expiresDays, 7u);
+  EXPECT_EQ(p.options.rollout, 30u);
   const ParsedOptions defaults = ParsePublishOptions({"build", "out", "--sign", "release.key"});
   EXPECT_FALSE(defaults.options.serial);
   EXPECT_FALSE(defaults.options.expiresDays);
+  EXPECT_FALSE(defaults.options.rollout);
 }
 
 TEST(PublishOptions, HelpEndsTheReading) {
@@ -82,6 +85,11 @@ TEST(PublishOptions, UsageErrors) {
       {{"a", "b", "--sign", "k", "--serial", "18446744073709551616"}, "--serial 18446744073709551616: not a whole number"},
       {{"a", "b", "--sign", "k", "--expires", "0"}, "--expires 0: not a number of days from 1 to 36500"},
       {{"a", "b", "--sign", "k", "--expires", "1.5"}, "--expires 1.5: not a number of days from 1 to 36500"},
+      {{"a", "b", "--rollout", "30"}, "--rollout needs --sign"},
+      {{"a", "b", "--sign", "k", "--rollout", "0"}, "--rollout 0: not a percentage from 1 to 100"},
+      {{"a", "b", "--sign", "k", "--rollout", "101"}, "--rollout 101: not a percentage from 1 to 100"},
+      {{"a", "b", "--sign", "k", "--rollout", "30%"}, "--rollout 30%: not a percentage from 1 to 100"},
+      {{"a", "b", "--sign", "k", "--rollout", "30", "--rollout", "60"}, "--rollout 60: given twice"},
       {{"a", "b", "--sign", "k", "--sign", "j"}, "--sign j: given twice"},
   };
   for (const UsageCase& c : cases) EXPECT_EQ(ParsePublishOptions(c.args).error, c.error) << ::testing::PrintToString(c.args);
@@ -106,4 +114,24 @@ TEST(PublishOptions, ReadsResign) {
       {{"a", "--sign", "k", "--sign", "j"}, "--sign j: given twice"},
   };
   for (const UsageCase& c : cases) EXPECT_EQ(ParseResignOptions(c.args).error, c.error);
+}
+
+TEST(PublishOptions, ReadsRollout) {
+  const ParsedOptions p = ParseRolloutOptions({"release", "60", "--sign", "k", "--serial", "9"});
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.options.outFolder, L"release");
+  EXPECT_EQ(p.options.rollout, 60u);
+  EXPECT_EQ(p.options.secretKeyFile, std::optional<std::wstring>(L"k"));
+  EXPECT_EQ(p.options.serial, std::optional<std::uint64_t>(9));
+  EXPECT_EQ(ParseRolloutOptions({"release", "0", "--sign", "k"}).options.rollout, 0u);  // halted
+  const UsageCase cases[] = {
+      {{"release", "--sign", "k"}, "expected rollout RELEASE PERCENT --sign SECRET_KEY_FILE"},
+      {{"release", "30"}, "expected rollout RELEASE PERCENT --sign SECRET_KEY_FILE"},
+      {{"release", "30", "40", "--sign", "k"}, "expected rollout RELEASE PERCENT --sign SECRET_KEY_FILE"},
+      {{"release", "101", "--sign", "k"}, "101: not a percentage from 0 to 100"},
+      {{"release", "ten", "--sign", "k"}, "ten: not a percentage from 0 to 100"},
+      {{"release", "30", "--sign", "k", "--rollout", "40"}, "unknown option --rollout"},
+      {{"release", "30", "--sign", "k", "--expires", "0"}, "--expires 0: not a number of days from 1 to 36500"},
+  };
+  for (const UsageCase& c : cases) EXPECT_EQ(ParseRolloutOptions(c.args).error, c.error);
 }

@@ -112,7 +112,7 @@ PublishResult Publish(const PublishOptions& options, const std::function<void(st
     const std::int64_t now = UnixTimeNow();
     SigningRequest request{&*key, serial,
                            now + kSecondsPerDay * options.expiresDays.value_or(kDefaultExpiryDays),
-                           previousList ? &*previousList : nullptr, {}};
+                           options.rollout.value_or(kFullRollout), previousList ? &*previousList : nullptr, {}};
     if (!options.deltaFrom.empty()) {
       std::vector<std::string> signedNames = {delta::kDeltaListName};
       for (const delta::DeltaEntry& entry : deltas) signedNames.push_back(Utf8(entry.name));

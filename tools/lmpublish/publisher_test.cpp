@@ -317,7 +317,16 @@ TEST_F(PublisherTest, RefusalsWriteNothing) {
        "/no/such/Update.ini: the previous manifest cannot be read"},
       {"missing earlier build", {"a.dll"}, {"--delta-from", "/no/such/build"}, "/no/such/build: not a folder"},
       {"name of 248 bytes", {nameOf248Bytes}, {},
-       nameOf248Bytes + ": the name is 248 bytes; with the updater's \".acm.tmp\" it would pass the file system's 255 (at most 247)"},
+       nameOf248Bytes + ": \"" + nameOf248Bytes +
+           "\" is 248 bytes long; with the working folder's \".acm.tmp\" it would pass a file system's 255 (at most 247)"},
+      // What Windows cannot hold, whichever system publishes: the updater refuses it.
+      {"device name", {"nul.txt"}, {}, "nul.txt: \"nul.txt\" is a device name on Windows"},
+      {"device folder", {"Com1/a.dll"}, {}, "Com1/a.dll: \"Com1\" is a device name on Windows"},
+      {"stream", {"a.txt:evil"}, {}, "a.txt:evil: \"a.txt:evil\" holds \":\", which Windows does not allow in a name"},
+      {"trailing dot", {"LMUpdate.exe."}, {}, "LMUpdate.exe.: \"LMUpdate.exe.\" ends with a dot, which Windows drops"},
+      {"trailing space in a folder", {"tools /a.dll"}, {}, "tools /a.dll: \"tools \" ends with a space, which Windows drops"},
+      {"special program in another case", {std::string(126, 'f') + "/LMUPDATE.EXE"}, {},
+       std::string(126, 'f') + "/LMUPDATE.EXE: the installed path would be 264 characters with an 120-character installation folder (at most 259)"},
       {"deflated file near 4 GiB", {"big.dll"}, {},
        "big.dll: the file is too large for a package (about 4 GiB or more would need ZIP64, which the updater cannot read)",
        0xFFF00000u},

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "archive/zip_writer.h"
+#include "engine/installed_path_rules.h"
 #include "engine/programs_installed_aside.h"
 #include "platform/resolved_path.h"
 #include "platform/text_convert.h"
@@ -30,7 +31,7 @@ bool HasControl(const std::wstring& text) {
 }
 
 std::size_t InstalledPathLength(const ReleaseFile& file) {
-  return kAssumedInstallFolderLength + 1 + Units(file.relative) + (IsInstalledAside(file.name) ? 4 : 0);
+  return kAssumedInstallFolderLength + 1 + Units(file.relative) + (MayBeInstalledAside(file.name) ? 4 : 0);
 }
 
 // Every reason why the updater would mishandle the file.
@@ -48,10 +49,9 @@ std::vector<std::string> NameProblems(const ReleaseFile& file) {
         "the path holds a placeholder of the manifest");
   std::string encoded;
   check(!platform::WideToCp936(path, encoded), "the path cannot be written in code page 936");
-  const std::size_t nameBytes = Utf8(file.name).size();
-  check(nameBytes > kMaxNameBytes, "the name is " + std::to_string(nameBytes) +
-                                       " bytes; with the updater's \".acm.tmp\" it would pass the file system's 255 (at most " +
-                                       std::to_string(kMaxNameBytes) + ")");
+  // What the updater refuses before it fetches anything.
+  const std::wstring unholdable = InstalledRelativePathProblem(path);
+  check(!unholdable.empty(), Utf8(unholdable));
   check(!ZipWriter::OneEntryFits(file.size, file.name),
         "the file is too large for a package (about 4 GiB or more would need ZIP64, which the updater cannot read)");
   const std::size_t installed = InstalledPathLength(file);

@@ -12,6 +12,3 @@ inline constexpr std::size_t kAssumedInstallFolderLength = 120;
 inline constexpr std::size_t kAssumedDownloadRootLength = 100;
 // The system folder of files marked --system32.
 inline constexpr std::size_t kAssumedSystemFolderLength = 60;
-// Bytes of a file name: the updater's download target adds ".acm.tmp", and
-// the file system allows 255.
-inline constexpr std::size_t kMaxNameBytes = 255 - 8;

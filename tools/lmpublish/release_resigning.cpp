@@ -26,6 +26,7 @@ std::vector<std::string> ResignRelease(const PublishOptions& options, std::int64
   if (list.serial <= old)
     return {"--serial " + std::to_string(list.serial) + ": not above the release's serial " + std::to_string(old)};
   list.expires = now + kSecondsPerDay * options.expiresDays.value_or(kDefaultExpiryDays);
+  list.rollout = options.rollout.value_or(list.rollout);
   const std::optional<std::string> text = SignedReleaseText(list, *key);
   if (!text) return {"the secret key cannot sign"};
   const std::wstring path = folder + L"/" + platform::Utf8ToWide(kReleaseSignatureName);

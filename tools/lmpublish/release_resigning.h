@@ -12,6 +12,7 @@
 // `options.secretKeyFile`, expired or not), then replaces Update.sig, in one
 // rename, with the same list under a serial above the old one
 // (`options.serial`, by default `now` or the old serial + 1, whichever is
-// higher) and an expiry `options.expiresDays` ahead. `now` is Unix time. One
-// line per problem; nothing is written when there are any.
+// higher), an expiry `options.expiresDays` ahead and the rollout share
+// `options.rollout` (by default the old one). `now` is Unix time. One line
+// per problem; nothing is written when there are any.
 std::vector<std::string> ResignRelease(const PublishOptions& options, std::int64_t now);

@@ -25,6 +25,7 @@ std::vector<std::string> WriteReleaseSignature(const std::wstring& outFolder, co
   ReleaseList list;
   list.serial = request.serial;
   list.expires = request.expires;
+  list.rollout = request.rollout;
   list.files.push_back({kManifestName, manifest.size(), crypto::Sha256Of(manifest)});
   std::vector<std::string> problems;
   for (const ReleaseFile& file : files) {

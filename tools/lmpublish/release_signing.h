@@ -14,6 +14,7 @@ struct SigningRequest {
   const crypto::Ed25519SecretKey* key = nullptr;
   std::uint64_t serial = 0;
   std::int64_t expires = 0;  // Unix time
+  unsigned rollout = kFullRollout;  // percent of the installations that take the release
   // With --only-changed: the previous release's list, for the packages not
   // written in this run.
   const ReleaseList* previous = nullptr;

@@ -571,4 +571,74 @@ TEST_F(ReleaseSigningTest, DeltasAreSignedAndVerified) {
   }
 }
 
+// A staged release through its rollout as the vendor runs it: each change of
+// the share is a new Update.sig alone, under a higher serial, for the same
+// Update.ini; verify reports the share, and warns of a halt without failing.
+TEST_F(ReleaseSigningTest, ProgramStagesWidensAndHaltsARollout) {
+  const std::string program = std::string(std::getenv("LMU_BINARY_DIR")) + "/bin/lmpublish";
+  const std::string keyFile = dir_.Path("release.key");
+  const std::string publicKey = PublicKeyText(key_.publicKey);
+  const auto published = testsupport::RunProgram(
+      {program, dir_.Path("build"), dir_.Path("out"), "--quiet", "--sign", keyFile, "--serial", "42", "--rollout", "30"});
+  ASSERT_EQ(published.exitCode, 0) << published.error;
+  const ReleaseList first = List();
+  EXPECT_EQ(first.rollout, 30u);
+  const auto files = ReleaseFiles(dir_.Path("out"));
+  struct Row {
+    std::vector<std::string> command;  // after "lmpublish"
+    unsigned share;
+    bool halted;
+  } rows[] = {
+      {{"rollout", dir_.Path("out"), "60", "--sign", keyFile}, 60, false},
+      {{"resign", dir_.Path("out"), "--sign", keyFile}, 60, false},  // keeps the share
+      {{"rollout", dir_.Path("out"), "0", "--sign", keyFile}, 0, true},
+      {{"rollout", dir_.Path("out"), "100", "--sign", keyFile}, 100, false},
+  };
+  std::uint64_t serial = first.serial;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.command[0] + " " + std::to_string(row.share));
+    std::vector<std::string> command = {program};
+    command.insert(command.end(), row.command.begin(), row.command.end());
+    const auto changed = testsupport::RunProgram(command);
+    ASSERT_EQ(changed.exitCode, 0) << changed.error;
+    EXPECT_EQ(changed.error, "");
+    const ReleaseList list = List();
+    EXPECT_EQ(list.rollout, row.share);
+    EXPECT_GT(list.serial, serial);
+    serial = list.serial;
+    EXPECT_EQ(list.Find(kManifestName)->sha256, first.Find(kManifestName)->sha256);
+    EXPECT_EQ(list.files.size(), first.files.size());
+    EXPECT_EQ(ReleaseFiles(dir_.Path("out")), files);
+    const auto verified = testsupport::RunProgram({program, "verify", dir_.Path("out"), "--key", publicKey});
+    EXPECT_EQ(verified.exitCode, 0) << verified.error;
+    EXPECT_EQ(verified.output, "rollout " + std::to_string(row.share) + "%\n");
+    EXPECT_EQ(verified.error.find("lmpublish: warning: Update.sig: the rollout is halted") != std::string::npos,
+              row.halted)
+        << verified.error;
+  }
+  EXPECT_EQ(ReadFile(dir_.Path("out/Update.sig"))->find("\nrollout "), std::string::npos);
+
+  const std::optional<std::string> before = ReadFile(dir_.Path("out/Update.sig"));
+  ASSERT_EQ(WriteNewSecretKeyFile(dir_.WPath("other.key"), *crypto::GenerateEd25519Key()), "");
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string errorPart;
+  } refusals[] = {
+      {{"rollout", dir_.Path("out"), "101", "--sign", keyFile}, 2, "101: not a percentage from 0 to 100"},
+      {{"rollout", dir_.Path("out"), "50"}, 2, "expected rollout RELEASE PERCENT --sign SECRET_KEY_FILE"},
+      {{"rollout", dir_.Path("out"), "50", "--sign", dir_.Path("other.key")}, 1,
+       "the signature does not match the release key"},
+      {{"rollout", dir_.Path("out"), "50", "--sign", keyFile, "--serial", "42"}, 1, "not above the release's serial"},
+  };
+  for (const auto& refusal : refusals) {
+    std::vector<std::string> command = {program};
+    command.insert(command.end(), refusal.args.begin(), refusal.args.end());
+    const auto result = testsupport::RunProgram(command);
+    EXPECT_EQ(result.exitCode, refusal.exitCode) << result.error;
+    EXPECT_NE(result.error.find(refusal.errorPart), std::string::npos) << result.error;
+    EXPECT_EQ(ReadFile(dir_.Path("out/Update.sig")), before);
+  }
+}
+
 }  // namespace

@@ -11,12 +11,13 @@ namespace {
 constexpr std::size_t kMaxKeyFile = 4096;
 }  // namespace
 
-std::string WriteNewSecretKeyFile(const std::wstring& path, const crypto::Ed25519SecretKey& key) {
+std::string WriteNewSecretKeyFile(const std::wstring& path, const crypto::Ed25519SecretKey& key,
+                                  SecretKeyKind kind) {
   const std::string name = platform::WideToUtf8(path);
   platform::File file = platform::File::Open(path, platform::File::Mode::CreateNew, 0600);
   if (!file.IsOpen())
     return name + (platform::PathExists(path) ? ": exists; a key is never overwritten" : ": cannot be created");
-  std::string text = SecretKeyFileText(key);
+  std::string text = SecretKeyFileText(key, kind);
   bool ok = file.Write(text.data(), text.size()) == text.size() && file.Sync();
   crypto::WipeBytes(text.data(), text.size());
   ok = file.Close() && ok;
@@ -25,7 +26,8 @@ std::string WriteNewSecretKeyFile(const std::wstring& path, const crypto::Ed2551
   return name + ": cannot be written";
 }
 
-std::optional<crypto::Ed25519SecretKey> ReadSecretKeyFile(const std::wstring& path, std::string& problem) {
+std::optional<crypto::Ed25519SecretKey> ReadSecretKeyFile(const std::wstring& path, std::string& problem,
+                                                          SecretKeyKind kind) {
   const std::string name = platform::WideToUtf8(path);
   if (!platform::IsReadable(path)) {
     problem = name + ": the secret key file cannot be read";
@@ -38,10 +40,19 @@ std::optional<crypto::Ed25519SecretKey> ReadSecretKeyFile(const std::wstring& pa
   }
   std::optional<std::string> text = platform::ReadSmallFile(path, kMaxKeyFile);
   std::optional<crypto::Ed25519SecretKey> key;
+  bool otherKind = false;
   if (text) {
-    key = ParseSecretKeyFile(*text);
+    key = ParseSecretKeyFile(*text, kind);
+    otherKind = !key && ParseSecretKeyFile(*text, kind == SecretKeyKind::Root ? SecretKeyKind::Signing
+                                                                                : SecretKeyKind::Root);
     crypto::WipeBytes(text->data(), text->size());
   }
-  if (!key) problem = name + ": not a secret key file of lmpublish keygen";
+  if (otherKind)
+    problem = name + (kind == SecretKeyKind::Root
+                          ? ": a signing key, not a root key (lmpublish keygen --root makes one)"
+                          : ": a root key, which signs key statements only (lmpublish certify), never a release");
+  else if (!key)
+    problem = name + (kind == SecretKeyKind::Root ? ": not a root key file of lmpublish keygen --root"
+                                                  : ": not a secret key file of lmpublish keygen");
   return key;
 }

@@ -2,6 +2,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/installed_path_rules.h"
 #include "engine/manifest_key_line.h"
 #include "engine/manifest_line_reader.h"
 #include "engine/programs_installed_aside.h"
@@ -45,6 +46,10 @@ bool LiesInside(std::wstring_view path, const std::wstring& folder) {
   return true;
 }
 
+std::wstring InstalledPath(const UpdateFileInfo& record, const std::wstring& systemFolder) {
+  return record.inSystemFolder ? systemFolder + platform::kPathSeparator + record.fileName : record.localPath;
+}
+
 }  // namespace
 
 bool CUpdateEngine::ParseManifest(int& changedCount) {
@@ -59,6 +64,8 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
     return false;
   }
   installedCrcs.clear();
+  taskRefusal.clear();
+  int added = 0;
   const std::wstring systemFolder = platform::SystemFolder();
   ManifestLineReader lines(*manifestBytes);
   std::wstring value;
@@ -88,8 +95,9 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
     record.fileName = slash == std::wstring::npos ? std::wstring() : value.substr(slash + 1);
     record.localPath = IsInstalledAside(record.fileName) ? value + L".tmp" : value;
     stringOps.TextBetween(record.subFolder, record.localPath, folder.c_str(), record.fileName.c_str());
-    if (record.localPath.size() > platform::kMaxPathLength) refusal = kTooLong;
-    if (!LiesInside(value, folder) || !IsPlainFileName(record.fileName)) refusal = kOutside;
+    const bool inside = LiesInside(value, folder) && IsPlainFileName(record.fileName);
+    if (!inside) refusal = kOutside;
+    const std::wstring relative = inside ? value.substr(folder.size() + 1) : std::wstring();
 
     if (!ReadKeyValue(lines.Next(), L"length", value, true)) continue;
     record.length = static_cast<std::int32_t>(std::wcstol(value.c_str(), nullptr, 10));
@@ -109,10 +117,9 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
       record.isRegister = value.find(L"regsvr32") != std::wstring::npos;
       if (record.isRegister) {
         stringOps.ReplaceAll(value, L"regsvr32", L"");
-        std::wstring installed =
-            record.inSystemFolder ? systemFolder + platform::kPathSeparator + record.fileName : record.localPath;
         // Quoted: a folder name with blanks would else split the path into several arguments.
-        record.command = stringOps.ReplaceAll(value, L"@filename@", platform::QuotedArgument(installed));
+        record.command =
+            stringOps.ReplaceAll(value, L"@filename@", platform::QuotedArgument(InstalledPath(record, systemFolder)));
       } else {
         record.isRun = value.find(L"@filename@") != std::wstring::npos;
         if (record.isRun) record.command = stringOps.ReplaceAll(value, L"@filename@", L"");
@@ -120,6 +127,19 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
       if (record.command.size() > platform::kMaxPathLength) refusal = kTooLong;
     }
 
+    // What the manifest allows but some client's file system cannot hold
+    // fails the whole run: skipping it would report a success that is none.
+    if (inside) {
+      std::wstring unholdable = InstalledRelativePathProblem(relative);
+      if (unholdable.empty()) unholdable = InstalledPathLengthProblem(InstalledPath(record, systemFolder));
+      if (!unholdable.empty()) {
+        taskRefusal = L"the task(" + OutsideText(target) + L") cannot be installed: " + unholdable;
+        LMU_LOG(L"cause: %s", taskRefusal.c_str());
+        updateList.Clear();
+        changedCount -= added;
+        return false;
+      }
+    }
     if (refusal) {
       LMU_LOG(L"the task(%s) is refused: %s", OutsideText(target).c_str(), refusal);
       continue;
@@ -129,6 +149,7 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
               AddressForLog(record.url).c_str());
       updateList.Append(std::move(record));
       ++changedCount;
+      ++added;
     }
   }
   LMU_LOG(L"the ini file pharse success and filepaht = %s", manifestPath.c_str());

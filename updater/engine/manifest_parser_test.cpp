@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/update_engine.h"
+#include "log/outside_text.h"
 #include "log_capture.h"
 #include "platform/text_convert.h"
 #include "test_support.h"
@@ -39,6 +40,12 @@ std::string WithCrc(std::string data, std::uint32_t wanted) {
     reg = (reg >> 8) ^ table[k];
   }
   return data;
+}
+
+std::string Cp936(const std::wstring& text) {
+  std::string bytes;
+  EXPECT_TRUE(platform::WideToCp936(text, bytes));
+  return bytes;
 }
 
 std::string Task(const std::string& name, const std::string& target, const std::string& crc,
@@ -216,10 +223,9 @@ TEST_F(ManifestParserTest, ValuesAndActions) {
     bool isRegister, isRun, inSystem;
     std::wstring command;
   };
-  // The target line's trailing blanks belong to the file name.
-  const std::wstring local = install_ + L"/sub/x.dll  ";
+  const std::wstring local = install_ + L"/sub/x.dll";
   const Case cases[] = {
-      {"action=regsvr32 @filename@ @system32@", true, false, true, L" \"" + system_ + L"/x.dll  \" "},
+      {"action=regsvr32 @filename@ @system32@", true, false, true, L" \"" + system_ + L"/x.dll\" "},
       {"action=regsvr32 /s @filename@ @filename@", true, false, false,
        L" /s \"" + local + L"\" \"" + local + L"\""},
       {"action = @filename@ true", false, true, false, L"  true"},
@@ -230,7 +236,7 @@ TEST_F(ManifestParserTest, ValuesAndActions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    auto r = Parse("src=x\nurl=  @downloadroot@/a b\ntargetpath= @appdir@\\sub\\x.dll  \n"
+    auto r = Parse("src=x\nurl=  @downloadroot@/a b\ntargetpath= @appdir@\\sub\\x.dll\n"
                    "length= -12abc\nzipsize=\t7\ncrc=  12AB\n" + c.line + "\n");
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].isRegister, c.isRegister);
@@ -238,7 +244,7 @@ TEST_F(ManifestParserTest, ValuesAndActions) {
     EXPECT_EQ(r[0].inSystemFolder, c.inSystem);
     EXPECT_EQ(r[0].command, c.command);
     EXPECT_EQ(r[0].url, std::wstring(kRoot) + L"/a%20b.acm");
-    EXPECT_EQ(r[0].fileName, L"x.dll  ");  // trailing blanks stay
+    EXPECT_EQ(r[0].fileName, L"x.dll");
     EXPECT_EQ(r[0].length, -12);
     EXPECT_EQ(r[0].zipSize, 7);
     EXPECT_EQ(r[0].crc, 0x12ABu);
@@ -323,16 +329,75 @@ TEST_F(ManifestParserTest, TextsLongerThanARecordHoldsAreRefused) {
     EXPECT_EQ(logged, n == 0);
     return n;
   };
-  // localPath: the install folder, a slash and the rest.
-  std::size_t room = 259 - install_.size() - 1;
-  EXPECT_EQ(parseWith("@appdir@\\" + std::string(room, 'f'), "1", ""), 1u);
-  EXPECT_EQ(parseWith("@appdir@\\" + std::string(room + 1, 'f'), "1", ""), 0u);
   EXPECT_EQ(parseWith("@appdir@\\a", std::string(41, '0') + "1234abcd", ""), 1u);
   EXPECT_EQ(parseWith("@appdir@\\a", std::string(42, '0') + "1234abcd", ""), 0u);
   // command: a space, the installed path in quotes and the rest.
   std::size_t rest = 259 - 1 - (install_.size() + 2) - 2;
   EXPECT_EQ(parseWith("@appdir@\\a", "1", "regsvr32 @filename@" + std::string(rest, 'p')), 1u);
   EXPECT_EQ(parseWith("@appdir@\\a", "1", "regsvr32 @filename@" + std::string(rest + 1, 'p')), 0u);
+}
+
+// A path the manifest allows but some client cannot hold fails the whole
+// run before anything is fetched; one leaving the installation is still skipped.
+TEST_F(ManifestParserTest, TargetsSomeClientCannotHoldFailTheRun) {
+  const std::string room(259 - install_.size() - 1, 'f');  // the longest name directly inside
+  const std::string longSystem = dir_.Path("system") + std::string(40, 's');
+  std::filesystem::create_directories(longSystem);
+  testsupport::ScopedEnv system("LMUPDATE_SYSTEM_DIR", longSystem);
+  const std::string systemRoom(259 - longSystem.size() - 1, 's');
+  struct Case {
+    std::string target;
+    std::string action;
+    std::wstring cause;  // empty: the task is taken
+  };
+  const Case cases[] = {
+      {"@appdir@\\sub\\nul.txt", "", L"\"nul.txt\" is a device name on Windows"},
+      {"@appdir@\\CON\\a.dll", "", L"\"CON\" is a device name on Windows"},
+      {"@appdir@\\lpt1", "", L"\"lpt1\" is a device name on Windows"},
+      {"@appdir@\\a.txt:evil", "", L"\"a.txt:evil\" holds \":\", which Windows does not allow in a name"},
+      {"@appdir@\\LMUpdate.exe.", "", L"\"LMUpdate.exe.\" ends with a dot, which Windows drops"},
+      {"@appdir@\\x.dll  ", "", L"\"x.dll  \" ends with a space, which Windows drops"},
+      {"@appdir@\\tools \\x.dll", "", L"\"tools \" ends with a space, which Windows drops"},
+      {"@appdir@\\" + Cp936(std::wstring(82, L'\u6587')) + "n", "", L""},  // 247 bytes in UTF-8
+      {"@appdir@\\" + Cp936(std::wstring(83, L'\u6587')), "",
+       L"\"" + std::wstring(83, L'\u6587') +
+           L"\" is 249 bytes long; with the working folder's \".acm.tmp\" it would pass a file system's 255 (at most 247)"},
+      {"@appdir@\\" + Cp936(std::wstring(85, L'\u6587')) + "\\a", "", L""},
+      {"@appdir@\\" + Cp936(std::wstring(86, L'\u6587')) + "\\a", "",
+       L"\"" + std::wstring(86, L'\u6587') + L"\" is 258 bytes long (a file system holds 255)"},
+      {"@appdir@\\" + room, "", L""},
+      {"@appdir@\\" + room + "f", "", L"the installed path would be 260 characters (Windows takes at most 259)"},
+      {"@appdir@\\" + room.substr(17) + "\\LMUpdate.exe", "", L""},
+      {"@appdir@\\" + room.substr(16) + "\\LMUpdate.exe", "",
+       L"the installed path would be 260 characters (Windows takes at most 259)"},  // with its ".tmp"
+      {"@appdir@\\" + systemRoom, "@system32@", L""},
+      {"@appdir@\\" + systemRoom + "s", "regsvr32 @filename@ @system32@",
+       L"the installed path would be 260 characters (Windows takes at most 259)"},
+      {"@appdir@\\..\\nul.txt", "", L""},  // outside: skipped as before
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    testsupport::LogCapture log;
+    const std::string before = Task("ok", "@appdir@\\ok.dll", "1");
+    auto r = Parse(before + Task("a", c.target, "1", c.action) + Task("z", "@appdir@\\z.dll", "1"), c.cause.empty());
+    const bool outside = c.target.find("..") != std::string::npos;
+    if (!c.cause.empty()) {
+      const std::wstring cause =
+          L"the task(" + OutsideText(platform::Cp936ToWide(c.target)) + L") cannot be installed: " + c.cause;
+      EXPECT_TRUE(r.empty());  // nor the tasks before it
+      EXPECT_EQ(changed_, 0);
+      EXPECT_EQ(log.Messages(), (std::vector<std::wstring>{L"begin to pharse the ini file",
+                                                           L"the file(ok.dll) need to update, url = \"" +
+                                                               std::wstring(kRoot) + L"/ok.acm\"",
+                                                           L"cause: " + cause}));
+      EXPECT_EQ(engine_->taskRefusal, cause);
+      EXPECT_EQ(engine_->RunTasks(nullptr, false), UPDATE_ERR_MANIFEST);
+      EXPECT_EQ(engine_->phase, RunPhase::Manifest);  // no phase began
+    } else {
+      EXPECT_EQ(r.size(), outside ? 2u : 3u);
+      EXPECT_EQ(engine_->taskRefusal, L"");
+    }
+  }
 }
 
 TEST_F(ManifestParserTest, ALongDownloadRootMakesTheUrlTooLong) {

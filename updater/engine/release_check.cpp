@@ -64,6 +64,7 @@ bool CUpdateEngine::ReadReleaseList() {
                          L" was accepted for another list; a new release needs a higher serial");
   LMU_LOG(L"the release is signed, serial %llu", static_cast<unsigned long long>(read.list->serial));
   signedRelease = std::move(read.list);
+  heldBack = HeldBackByRollout();
   return true;
 }
 

@@ -55,6 +55,10 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
     LMU_LOG(L"do not find the ini file");
     return UPDATE_ERR_MANIFEST;
   }
+  // Up to date: the release is not this installation's yet, and is not recorded as accepted.
+  if (heldBack) return UPDATE_OK;
+  // The parse logged why; nothing is fetched for a release that cannot be installed.
+  if (!taskRefusal.empty()) return UPDATE_ERR_MANIFEST;
   phase = RunPhase::Download;
   SendUpdateMessage(window, WM_UPDATE_DOWNLOADING);
   // Each package is unpacked as soon as it and every one before it are in,

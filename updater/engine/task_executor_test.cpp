@@ -15,7 +15,9 @@
 #include "platform/file_system.h"
 #include "platform/temporary_path.h"
 #include "platform/text_convert.h"
+#include "log/wide_format.h"
 #include "release/release_keys.h"
+#include "release/rollout_share.h"
 #include "test_http_server.h"
 #include "test_release.h"
 #include "test_support.h"
@@ -503,8 +505,8 @@ struct SignedRelease : Release {
     stored_ = 0;
     storable_ = true;
   }
-  UpdateStatus RunSigned(const std::function<void()>& attack = [] {}) {
-    release_.PublishSigned(key_, 30);
+  UpdateStatus RunSigned(const std::function<void()>& attack = [] {}, unsigned rollout = kFullRollout) {
+    release_.PublishSigned(key_, 30, rollout);
     attack();
     engine_.Init(server_.WUrl("/files"), dir_.WPath("install"), dir_.WPath("base"));
     engine_.DownloadManifest();
@@ -516,6 +518,7 @@ struct SignedRelease : Release {
   crypto::Ed25519SecretKey key_ = *crypto::GenerateEd25519Key();
   static inline std::uint64_t stored_ = 0;
   static inline bool storable_ = true;
+  static inline std::optional<std::string> id_;
 };
 
 class SignedTaskExecutorTest : public ::testing::Test, protected SignedRelease {};
@@ -629,6 +632,54 @@ TEST_F(SignedTaskExecutorTest, AReleaseWhoseSerialCannotBeKeptFailsTheRun) {
   EXPECT_EQ(RunSigned(), UPDATE_ERR_COPY);
   EXPECT_EQ(log.Messages().back(), L"the release serial could not be stored");
   EXPECT_EQ(Installed("a.dll"), "A");
+}
+
+// A staged release: an installation whose bucket is below the share takes
+// it; any other ends up to date having fetched nothing but Update.sig, and
+// keeps no serial.
+TEST_F(SignedTaskExecutorTest, AStagedReleaseReachesOnlyTheInstallationsInItsShare) {
+  struct Row {
+    const char* what;
+    unsigned share;
+    int bucketBelowShare;  // 1: an identifier of a bucket below the share, 0: at or above it, -1: none
+    bool takes;
+  };
+  const Row rows[] = {
+      {"in the share", 50, 1, true},     {"out of the share", 50, 0, false}, {"without an identifier", 50, -1, false},
+      {"halted", 0, 0, false},           {"nearly everyone", 99, 1, true},   {"everyone, no identifier", 100, -1, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testsupport::LogCapture log;
+    SignedRelease t;
+    t.AddFile("a.dll", "A");
+    WriteFile(t.dir_.Path("install/a.dll"), "old");
+    t.release_.Publish();
+    const crypto::Sha256Digest manifest = crypto::Sha256Of(t.release_.manifest());
+    id_.reset();
+    for (int i = 0; row.bucketBelowShare >= 0 && !id_; ++i) {
+      const std::string id = crypto::DigestText(crypto::Sha256Of(std::to_string(i))).substr(0, kInstallIdDigits);
+      if ((RolloutBucket(id, manifest) < row.share) == (row.bucketBelowShare == 1)) id_ = id;
+    }
+    t.engine_.installIdSource = [] { return id_; };
+    EXPECT_EQ(t.RunSigned([] {}, row.share), UPDATE_OK);
+    EXPECT_EQ(t.Installed("a.dll"), row.takes ? "A" : "old");
+    EXPECT_EQ(t.stored_, row.takes ? 30u : 0u);
+    EXPECT_EQ(t.engine_.heldBack, !row.takes);
+    EXPECT_EQ(t.Requested("Update.ini"), row.takes);
+    EXPECT_EQ(t.Requested("a.dll.acm"), row.takes);
+    EXPECT_TRUE(t.Requested("Update.sig"));
+    if (!row.takes) {
+      EXPECT_EQ(t.recorder_.messages, std::vector<unsigned>());
+    }
+    std::wstring logged;
+    for (const std::wstring& message : log.Messages()) logged += message + L"\n";
+    const std::wstring share = FormatWide(L"the release is rolled out to %u%% of installations", row.share);
+    EXPECT_EQ(logged.find(share) != std::wstring::npos, row.share < kFullRollout);
+    if (id_ && row.share < kFullRollout) {
+      EXPECT_NE(logged.find(FormatWide(L"this one's bucket is %u: ", RolloutBucket(*id_, manifest))), std::wstring::npos);
+    }
+  }
 }
 
 TEST_F(TaskExecutorTest, RunTasksWithoutAManifestReportsIt) {

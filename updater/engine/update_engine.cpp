@@ -40,7 +40,9 @@ std::int32_t CUpdateEngine::DownloadManifest() {
     downloadRoot.erase(0, 2);
     manifestPath = downloadRoot;
     LMU_LOG(L"the ini file download success");
-    if (!ReadReleaseList() || !LoadManifest()) return 0;
+    if (!ReadReleaseList()) return 0;
+    if (heldBack) return HoldBack();
+    if (!LoadManifest()) return 0;
     manifestReady = 1;
     return 1;
   }
@@ -49,6 +51,7 @@ std::int32_t CUpdateEngine::DownloadManifest() {
   Downloads().OpenAhead(downloadRoot + L"/Update.ini");
   // A signed release's list comes first: it bounds the manifest.
   if (trust.publicKey && !ReadReleaseList()) return 0;
+  if (heldBack) return HoldBack();
   const SignedFile* listed = signedRelease ? signedRelease->Find(kManifestName) : nullptr;
   std::wstring address = downloadRoot + L"/Update.ini";
   LMU_LOG(L"begin to download the ini file, url=\"%s, filePath = \"%s\"", AddressForLog(address).c_str(),

@@ -50,8 +50,16 @@ class CUpdateEngine {
   bool LoadManifest();
   // Logs why the release is refused and refuses every later attempt of this run.
   bool RefuseRelease(const std::wstring& why);
+  // Whether the signed release's rollout leaves this installation out, by
+  // its bucket (release/rollout_share.h); logs the bucket and the share.
+  bool HeldBackByRollout() const;
+  // The manifest of a run the rollout holds back: empty, so that it ends up
+  // to date without fetching it. 1, as DownloadManifest.
+  std::int32_t HoldBack();
   // Appends the tasks whose installed file differs to `updateList`, adding one
-  // to `changedCount` for each. False when the manifest cannot be had or opened.
+  // to `changedCount` for each. False when the manifest cannot be had or
+  // opened, or when a task names a path that some client cannot hold
+  // (`taskRefusal`; the list then stays empty).
   bool ParseManifest(int& changedCount);
   // ReadManifestKeyValue (engine/manifest_key_line.h).
   bool ReadKeyValue(const std::wstring& line, const wchar_t* key, std::wstring& value,
@@ -154,6 +162,11 @@ class CUpdateEngine {
   // null: not kept.
   bool (*acceptedReleaseStore)(std::uint64_t serial, const crypto::Sha256Digest& list) = nullptr;
   std::optional<ReleaseList> signedRelease;
+  // Gives the installation's identifier once a signed release checks out;
+  // null or nothing: it has none, and takes no staged release.
+  std::optional<std::string> (*installIdSource)() = nullptr;
+  // The release's rollout leaves this installation out: nothing to do.
+  bool heldBack = false;
   // The release's deltas; nothing when it has none or none was asked for.
   std::optional<std::vector<delta::DeltaEntry>> deltaList;
   std::unique_ptr<CDownloadBatch> downloads;
@@ -163,6 +176,8 @@ class CUpdateEngine {
   // read (`manifestCause` says why).
   std::optional<std::string> manifestBytes;
   std::wstring manifestCause;
+  // Why a task of the manifest cannot be installed; empty when all can.
+  std::wstring taskRefusal;
 
   // For the run's summary, read by the driver while the worker may still run:
   // the phase RunTasks is in, the body bytes of every transfer, and the files

@@ -7,6 +7,9 @@
 namespace {
 
 constexpr std::string_view kSecretKeyHeader = "lmupdate-ed25519-secret-key 1\n";
+constexpr std::string_view kRootKeyHeader = "lmupdate-ed25519-root-key 1\n";
+
+std::string_view HeaderOf(SecretKeyKind kind) { return kind == SecretKeyKind::Root ? kRootKeyHeader : kSecretKeyHeader; }
 
 std::string_view Trimmed(std::string_view text) {
   const char* blanks = " \t\r\n";
@@ -23,8 +26,10 @@ std::string_view Bytes(const unsigned char* data, std::size_t size) {
 
 std::string PublicKeyText(const crypto::Ed25519PublicKey& key) { return Base64Encode(Bytes(key.data(), key.size())); }
 
-std::optional<crypto::Ed25519PublicKey> ParsePublicKey(std::string_view text) {
-  const std::optional<std::string> bytes = Base64Decode(Trimmed(text));
+std::optional<crypto::Ed25519PublicKey> ParsePublicKey(std::string_view text) { return ParsePublicKeyField(Trimmed(text)); }
+
+std::optional<crypto::Ed25519PublicKey> ParsePublicKeyField(std::string_view text) {
+  const std::optional<std::string> bytes = Base64Decode(text);
   crypto::Ed25519PublicKey key;
   if (!bytes || bytes->size() != key.size()) return std::nullopt;
   std::memcpy(key.data(), bytes->data(), key.size());
@@ -33,7 +38,7 @@ std::optional<crypto::Ed25519PublicKey> ParsePublicKey(std::string_view text) {
 
 // Every buffer that held key bytes is wiped before it is freed, and each is
 // sized once so that no copy is left behind by a reallocation.
-std::string SecretKeyFileText(const crypto::Ed25519SecretKey& key) {
+std::string SecretKeyFileText(const crypto::Ed25519SecretKey& key, SecretKeyKind kind) {
   std::string both;
   both.reserve(key.seed.size() + key.publicKey.size());
   both.append(Bytes(key.seed.data(), key.seed.size()));
@@ -41,15 +46,17 @@ std::string SecretKeyFileText(const crypto::Ed25519SecretKey& key) {
   std::string encoded = Base64Encode(both);
   crypto::WipeBytes(both.data(), both.size());
   std::string text;
-  text.reserve(kSecretKeyHeader.size() + encoded.size() + 1);
-  text.append(kSecretKeyHeader).append(encoded).push_back('\n');
+  const std::string_view header = HeaderOf(kind);
+  text.reserve(header.size() + encoded.size() + 1);
+  text.append(header).append(encoded).push_back('\n');
   crypto::WipeBytes(encoded.data(), encoded.size());
   return text;
 }
 
-std::optional<crypto::Ed25519SecretKey> ParseSecretKeyFile(std::string_view text) {
-  if (!text.starts_with(kSecretKeyHeader)) return std::nullopt;
-  std::optional<std::string> both = Base64Decode(Trimmed(text.substr(kSecretKeyHeader.size())));
+std::optional<crypto::Ed25519SecretKey> ParseSecretKeyFile(std::string_view text, SecretKeyKind kind) {
+  const std::string_view header = HeaderOf(kind);
+  if (!text.starts_with(header)) return std::nullopt;
+  std::optional<std::string> both = Base64Decode(Trimmed(text.substr(header.size())));
   crypto::Ed25519SecretKey key;
   const bool sized = both && both->size() == key.seed.size() + key.publicKey.size();
   if (sized) {

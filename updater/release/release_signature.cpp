@@ -1,24 +1,16 @@
 #include "release/release_signature.h"
 
-#include <charconv>
-#include <cstring>
 #include <set>
 
 #include "log/outside_text.h"
-#include "release/base64.h"
+#include "release/release_keys.h"
+#include "release/signed_text.h"
 
 namespace {
 
 constexpr std::string_view kFormatLine = "lmupdate-release 2";
 constexpr std::string_view kFormatWord = "lmupdate-release ";
 constexpr std::string_view kSignatureWord = "signature ";
-
-template <class Number>
-bool ReadNumber(std::string_view text, Number& out) {
-  if (text.empty() || (text.size() > 1 && text[0] == '0')) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return error == std::errc() && end == text.data() + text.size();
-}
 
 // A name as lmpublish writes it: no blanks, controls or folders.
 bool IsPlainName(std::string_view name) {
@@ -28,24 +20,27 @@ bool IsPlainName(std::string_view name) {
   return true;
 }
 
-// The fields "SIZE SHA256 NAME" of a file or content line.
-bool ReadFileFields(std::string_view line, SignedFile& file) {
+// The fields "SIZE SHA256 REST" of a file, content or keys line.
+bool ReadSizedFields(std::string_view line, std::uint64_t& size, crypto::Sha256Digest& sha256,
+                     std::string_view& rest) {
   const std::size_t sizeEnd = line.find(' ');
-  if (sizeEnd == std::string_view::npos || !ReadNumber(line.substr(0, sizeEnd), file.size)) return false;
+  if (sizeEnd == std::string_view::npos || !ReadDecimal(line.substr(0, sizeEnd), size)) return false;
   line.remove_prefix(sizeEnd + 1);
   const std::size_t digestEnd = line.find(' ');
   if (digestEnd == std::string_view::npos) return false;
   const std::optional<crypto::Sha256Digest> digest = crypto::ParseDigestText(line.substr(0, digestEnd));
   if (!digest) return false;
-  file.sha256 = *digest;
-  file.name = line.substr(digestEnd + 1);
-  return IsPlainName(file.name);
+  sha256 = *digest;
+  rest = line.substr(digestEnd + 1);
+  return true;
 }
 
-// What the signature covers: the list's bytes through their digest.
-std::string SignedDigest(std::string_view body) {
-  const crypto::Sha256Digest digest = crypto::Sha256Of(body);
-  return {reinterpret_cast<const char*>(digest.data()), digest.size()};
+// The fields "SIZE SHA256 NAME" of a file or content line.
+bool ReadFileFields(std::string_view line, SignedFile& file) {
+  std::string_view name;
+  if (!ReadSizedFields(line, file.size, file.sha256, name)) return false;
+  file.name = name;
+  return IsPlainName(file.name);
 }
 
 std::string Problem(const std::string& what) { return std::string(kReleaseSignatureName) + ": " + what; }
@@ -60,6 +55,16 @@ std::string FormatProblem(std::string_view text) {
     return Problem("format " + OutsideText(text.substr(kFormatWord.size(), firstEnd - kFormatWord.size())) +
                    " is not known to this updater");
   return "";
+}
+
+// The fields "SIZE SHA256 ROOT" of the keys line.
+bool ReadKeysFields(std::string_view line, KeysReference& keys) {
+  std::string_view rootText;
+  if (!ReadSizedFields(line, keys.size, keys.sha256, rootText)) return false;
+  const std::optional<crypto::Ed25519PublicKey> root = ParsePublicKeyField(rootText);
+  if (!root) return false;
+  keys.root = *root;
+  return true;
 }
 
 // A tag as later formats may add them: lower-case letters, digits and '-'.
@@ -86,19 +91,23 @@ std::string ReleaseListText(const ReleaseList& list) {
   std::string text = std::string(kFormatLine) + "\n";
   text += "serial " + std::to_string(list.serial) + "\n";
   text += "expires " + std::to_string(list.expires) + "\n";
+  // A release for everyone says nothing: its list reads as before staging existed.
+  if (list.rollout < kFullRollout) text += "rollout " + std::to_string(list.rollout) + "\n";
   for (const SignedFile& file : list.files)
     text += "file " + std::to_string(file.size) + " " + crypto::DigestText(file.sha256) + " " + file.name + "\n";
   for (const SignedFile& file : list.contents)
     text += "content " + std::to_string(file.size) + " " + crypto::DigestText(file.sha256) + " " + file.name + "\n";
+  if (list.keys)
+    text += "keys " + std::to_string(list.keys->size) + " " + crypto::DigestText(list.keys->sha256) + " " +
+            PublicKeyText(list.keys->root) + "\n";
   return text;
 }
 
 std::optional<std::string> SignedReleaseText(const ReleaseList& list, const crypto::Ed25519SecretKey& key) {
   std::string text = ReleaseListText(list);
-  const auto signature = crypto::SignEd25519(key, SignedDigest(text));
+  const auto signature = crypto::SignEd25519(key, SignedDigestOf(text));
   if (!signature) return std::nullopt;
-  text += std::string(kSignatureWord) +
-          Base64Encode({reinterpret_cast<const char*>(signature->data()), signature->size()}) + "\n";
+  text += std::string(kSignatureWord) + SignatureText(*signature) + "\n";
   return text;
 }
 
@@ -118,12 +127,12 @@ SignedReleaseParts SplitSignedRelease(std::string_view text) {
     parts.problem = Problem("truncated (no signature at its end)");
     return parts;
   }
-  const std::optional<std::string> signatureBytes = Base64Decode(last.substr(kSignatureWord.size()));
-  if (!signatureBytes || signatureBytes->size() != parts.signature.size()) {
+  const std::optional<crypto::Ed25519Signature> signature = ParseSignatureText(last.substr(kSignatureWord.size()));
+  if (!signature) {
     parts.problem = Problem("the signature is malformed");
     return parts;
   }
-  std::memcpy(parts.signature.data(), signatureBytes->data(), parts.signature.size());
+  parts.signature = *signature;
   parts.body = text.substr(0, lastStart);
   return parts;
 }
@@ -136,7 +145,7 @@ ReadReleaseResult ReadReleaseBody(std::string_view body) {
   list.digest = crypto::Sha256Of(body);
   std::set<std::string> names, contentNames;
   std::size_t at = body.find('\n') + 1, number = 1;
-  bool serial = false, expires = false;
+  bool serial = false, expires = false, rollout = false;
   while (at < body.size()) {
     const std::size_t end = body.find('\n', at);
     const std::string_view line = body.substr(at, end - at);
@@ -147,15 +156,20 @@ ReadReleaseResult ReadReleaseBody(std::string_view body) {
     SignedFile file;
     bool ok = false;
     if (!serial) {
-      ok = serial = tag == "serial" && ReadNumber(fields, list.serial);
+      ok = serial = tag == "serial" && ReadDecimal(fields, list.serial);
     } else if (!expires) {
-      ok = expires = tag == "expires" && ReadNumber(fields, list.expires);
+      ok = expires = tag == "expires" && ReadDecimal(fields, list.expires);
+    } else if (tag == "rollout") {
+      ok = !rollout && ReadDecimal(fields, list.rollout) && list.rollout <= kFullRollout;
+      rollout = true;
     } else if (tag == "file") {
       ok = ReadFileFields(fields, file) && names.insert(file.name).second;
       list.files.push_back(std::move(file));
     } else if (tag == "content") {
       ok = ReadFileFields(fields, file) && contentNames.insert(file.name).second;
       list.contents.push_back(std::move(file));
+    } else if (tag == "keys") {
+      ok = !list.keys && ReadKeysFields(fields, list.keys.emplace());
     } else {
       ok = IsTag(tag) && blank != std::string_view::npos;  // a later format's line
     }
@@ -170,7 +184,7 @@ ReadReleaseResult ReadReleaseBody(std::string_view body) {
 ReadReleaseResult ReadSignedRelease(std::string_view text, const crypto::Ed25519PublicKey& key) {
   const SignedReleaseParts parts = SplitSignedRelease(text);
   if (!parts.problem.empty()) return {std::nullopt, parts.problem};
-  if (!crypto::VerifyEd25519(key, SignedDigest(parts.body), parts.signature))
+  if (!crypto::VerifyEd25519(key, SignedDigestOf(parts.body), parts.signature))
     return Refused("the signature does not match the release key");
   return ReadReleaseBody(parts.body);
 }

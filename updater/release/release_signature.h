@@ -4,8 +4,10 @@
 //   lmupdate-release 2
 //   serial SERIAL
 //   expires UNIX_TIME
+//   rollout PERCENT              (0 to 99: the share of installations that take it; none: all)
 //   file SIZE SHA256 NAME        (the served bytes of Update.ini and every package NAME.acm)
 //   content SIZE SHA256 NAME     (the unpacked bytes of every installed file NAME)
+//   keys SIZE SHA256 ROOT        (optional, once: Update.keys and the root of its statement)
 //   signature BASE64
 //
 // The signature is Ed25519 over the SHA-256 of exactly the bytes before its
@@ -27,6 +29,7 @@ inline constexpr char kReleaseSignatureName[] = "Update.sig";
 inline constexpr char kManifestName[] = "Update.ini";
 // Far above the list of any real release.
 inline constexpr std::size_t kMaxReleaseSignatureSize = 16 << 20;
+inline constexpr unsigned kFullRollout = 100;
 
 struct SignedFile {
   std::string name;  // UTF-8, as on the server
@@ -34,11 +37,20 @@ struct SignedFile {
   crypto::Sha256Digest sha256{};
 };
 
+// The release's key statement (release/key_statement.h), named by Update.sig.
+struct KeysReference {
+  std::uint64_t size = 0;
+  crypto::Sha256Digest sha256{};
+  crypto::Ed25519PublicKey root{};
+};
+
 struct ReleaseList {
   std::uint64_t serial = 0;
   std::int64_t expires = 0;  // Unix time
+  unsigned rollout = kFullRollout;  // percent of the installations that take it (release/rollout_share.h)
   std::vector<SignedFile> files;
   std::vector<SignedFile> contents;
+  std::optional<KeysReference> keys;
   // The SHA-256 of the signed bytes: tells two lists of one serial apart.
   crypto::Sha256Digest digest{};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "log/outside_text.h"
@@ -70,6 +71,59 @@ TEST_F(ReleaseSignatureTest, LinesOfUnknownTagsAreSkipped) {
   EXPECT_NE(extended.list->digest, plain.list->digest);
 }
 
+// The share of a staged release: written below 100 only, read from 0 to 100.
+TEST_F(ReleaseSignatureTest, RolloutShareReadsBack) {
+  struct Row {
+    unsigned share;
+    bool written;
+  };
+  for (const Row row : {Row{0, true}, Row{1, true}, Row{30, true}, Row{99, true}, Row{100, false}}) {
+    list_.rollout = row.share;
+    const std::string text = *SignedReleaseText(list_, key_);
+    EXPECT_EQ(text.find("\nrollout ") != std::string::npos, row.written) << row.share;
+    const ReadReleaseResult read = ReadSignedRelease(text, key_.publicKey);
+    ASSERT_TRUE(read.list) << read.problem;
+    EXPECT_EQ(read.list->rollout, row.share);
+  }
+  const std::string head = "lmupdate-release 2\nserial 5\nexpires 9\n";
+  const std::string ini = "file 3 " + std::string(64, 'a') + " Update.ini\n";
+  const ReadReleaseResult everyone = ReadSignedRelease(Signed(head + ini + "rollout 100\n"), key_.publicKey);
+  ASSERT_TRUE(everyone.list) << everyone.problem;
+  EXPECT_EQ(everyone.list->rollout, kFullRollout);
+  EXPECT_EQ(ReadSignedRelease(Signed(head + ini), key_.publicKey).list->rollout, kFullRollout);
+}
+
+// The keys line names Update.keys and its root; older readers skip it.
+TEST_F(ReleaseSignatureTest, TheKeysLineNamesTheStatementAndItsRoot) {
+  const auto root = crypto::GenerateEd25519Key();
+  list_.keys = KeysReference{321, crypto::Sha256Of("statement"), root->publicKey};
+  const std::string text = *SignedReleaseText(list_, key_);
+  const std::string line = "keys 321 " + crypto::DigestText(crypto::Sha256Of("statement")) + " " +
+                           Base64Encode({reinterpret_cast<const char*>(root->publicKey.data()), 32}) + "\n";
+  EXPECT_NE(text.find("\n" + line + "signature "), std::string::npos);
+  const ReadReleaseResult read = ReadSignedRelease(text, key_.publicKey);
+  ASSERT_TRUE(read.list) << read.problem;
+  ASSERT_TRUE(read.list->keys);
+  EXPECT_EQ(read.list->keys->size, 321u);
+  EXPECT_EQ(read.list->keys->sha256, crypto::Sha256Of("statement"));
+  EXPECT_EQ(read.list->keys->root, root->publicKey);
+  ReleaseList without = list_;
+  without.keys.reset();
+  EXPECT_FALSE(ReadSignedRelease(*SignedReleaseText(without, key_), key_.publicKey).list->keys);
+  const std::string body = text.substr(0, text.rfind("signature "));
+  const std::string rootText = line.substr(line.rfind(' ') + 1, 44);
+  for (const std::string& bad : {line, "keys 321 " + crypto::DigestText(crypto::Sha256Of("s")) + " " +
+                                           rootText.substr(0, 43) + "\n",
+                                 "keys 321 " + crypto::DigestText(crypto::Sha256Of("s")) + " " + rootText + " \n",
+                                 "keys 321 " + crypto::DigestText(crypto::Sha256Of("s")) + "\n"}) {
+    const ReadReleaseResult refused = ReadSignedRelease(Signed(body + bad), key_.publicKey);
+    EXPECT_FALSE(refused.list) << bad;
+    EXPECT_EQ(refused.problem, "Update.sig: line " + std::to_string(std::count(body.begin(), body.end(), '\n') + 1) +
+                                   " is malformed")
+        << bad;
+  }
+}
+
 TEST_F(ReleaseSignatureTest, ListsOfThousandsOfFilesAreSigned) {
   for (int i = 0; i < 5000; ++i)
     list_.files.push_back({"file" + std::to_string(i) + ".dat.acm", 1u << 20, crypto::Sha256Of(std::to_string(i))});
@@ -123,6 +177,12 @@ TEST_F(ReleaseSignatureTest, SignedButMalformedListsAreRefused) {
       {head + "file 3 " + digest + "\n" + ini, "Update.sig: line 4 is malformed"},
       {head + "file 99999999999999999999 " + digest + " a.acm\n" + ini, "Update.sig: line 4 is malformed"},
       {head + ini + "\n", "Update.sig: line 5 is malformed"},
+      {head + "rollout 101\n" + ini, "Update.sig: line 4 is malformed"},
+      {head + "rollout 030\n" + ini, "Update.sig: line 4 is malformed"},
+      {head + "rollout -1\n" + ini, "Update.sig: line 4 is malformed"},
+      {head + "rollout 30%\n" + ini, "Update.sig: line 4 is malformed"},
+      {head + "rollout 30\n" + ini + "rollout 60\n", "Update.sig: line 6 is malformed"},
+      {"lmupdate-release 2\nserial 5\nrollout 30\nexpires 9\n" + ini, "Update.sig: line 3 is malformed"},
   };
   for (const auto& [body, problem] : rows) {
     const ReadReleaseResult read = ReadSignedRelease(Signed(body), key_.publicKey);

@@ -28,5 +28,6 @@ std::wstring SummaryText(const RunSummary& summary) {
   if (summary.releaseKey)
     text += summary.serial ? FormatWide(L", release serial %llu", static_cast<unsigned long long>(*summary.serial))
                            : std::wstring(L", release serial none");
+  if (summary.heldBack) text += L", held back by the rollout";
   return text;
 }

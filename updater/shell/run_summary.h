@@ -19,6 +19,8 @@ struct RunSummary {
   // Only with a release key: the serial of the release that checked out, if any.
   bool releaseKey = false;
   std::optional<std::uint64_t> serial;
+  // The release checked out, but its staged rollout has not reached this installation.
+  bool heldBack = false;
 };
 
 // "UPDATE_OK", "UPDATE_ERR_DOWNLOAD", ...; "unknown" for other values.

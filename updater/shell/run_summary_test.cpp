@@ -20,6 +20,12 @@ TEST(RunSummary, OneLineForEveryEnding) {
   keyed.serial = 1734000000;
   RunSummary refused = Ended(UPDATE_ERR_MANIFEST, L"manifest");
   refused.releaseKey = true;
+  RunSummary heldBack = Ended(UPDATE_OK, L"");
+  heldBack.bytesDownloaded = 1480;
+  heldBack.filesInstalled = 0;
+  heldBack.releaseKey = true;
+  heldBack.serial = 1734000001;
+  heldBack.heldBack = true;
   RunSummary cutOff;
   cutOff.cutOff = L"not waited for";
   cutOff.wallMilliseconds = 2001;
@@ -52,6 +58,9 @@ TEST(RunSummary, OneLineForEveryEnding) {
       {refused,
        L"summary: status 1 UPDATE_ERR_MANIFEST, failed phase manifest, wall time 2514 ms, 3145933 bytes downloaded, "
        L"7 files installed, release serial none"},
+      {heldBack,
+       L"summary: status 0 UPDATE_OK, failed phase none, wall time 2514 ms, 1480 bytes downloaded, 0 files installed, "
+       L"release serial 1734000001, held back by the rollout"},
       {cutOff,
        L"summary: status none (not waited for), failed phase none, wall time 2001 ms, 0 bytes downloaded, "
        L"0 files installed"},

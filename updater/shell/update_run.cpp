@@ -11,6 +11,7 @@
 #include "platform/text_convert.h"
 #include "platform/thread.h"
 #include "shell/client_process.h"
+#include "shell/install_id.h"
 #include "shell/proxy_setting_store.h"
 #include "shell/release_trust_store.h"
 #include "shell/setup_path_reader.h"
@@ -102,6 +103,7 @@ void CUpdateRun::WorkerMain() {
   engine.trust = ReadReleaseTrust();
   engine.downloadOptions.proxy = ReadProxySetting();
   engine.acceptedReleaseStore = StoreAcceptedRelease;
+  engine.installIdSource = ObtainInstallId;
   if (engine.DownloadManifest() == 0) SendUpdateMessage(target_, WM_UPDATE_FAILED, UPDATE_ERR_MANIFEST);
   int changedCount = 0;
   engine.ParseManifest(changedCount);
@@ -135,6 +137,7 @@ RunSummary CUpdateRun::Summary(bool workerDone) const {
   if (workerDone && engine_->trust.publicKey) {
     summary.releaseKey = true;
     if (engine_->signedRelease) summary.serial = engine_->signedRelease->serial;
+    summary.heldBack = engine_->heldBack;
   }
   return summary;
 }
