@@ -59,6 +59,18 @@ def port_open(port):
         return s.connect_ex(("127.0.0.1", port)) == 0
 
 
+def client_named_process():
+    """Whether any process of the machine has a name the updater takes for the client's."""
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                if "lumora(x32).exe" in f.read().lower():
+                    return True
+        except OSError:
+            pass
+    return False
+
+
 def stop_process(process, grace=5):
     if process.poll() is None:
         process.terminate()

@@ -5,10 +5,11 @@ import base64
 import os
 import unittest
 
-from e2e_support import (ForwardProxy, Nginx, Sandbox, console_messages, expected_installation, free_port,
-                         make_certs, sample_release, tree)
+from e2e_support import (ForwardProxy, Nginx, Sandbox, client_named_process, console_messages, expected_installation,
+                         free_port, make_certs, sample_release, summary_of, tree, wait_until)
 
 RUN_TIMEOUT = 120
+CLIENT_CHECK_RUNS = 3
 USER, PASSWORD = "ann", "pr0xy-s3cret"
 SECRETS = (PASSWORD, base64.b64encode(f"{USER}:{PASSWORD}".encode()).decode())
 
@@ -27,9 +28,20 @@ class ProxyRun(unittest.TestCase):
 
     def run_case(self, secure, env=None, setting=None, proxy_user=None, refuse=False):
         """One run of a fresh sandbox behind a fresh proxy; `env` and `setting`
-        are functions of the proxy (its address, with `{}` for its port).
+        use `{}` for the proxy's port. A run that another test's client-named
+        process stopped before its copy (status 1, failed phase copy: the
+        updater's check sees the whole machine) is made again once that has gone.
         Gives (exit code, log messages, request lines the server answered, their
         client ports, the proxy's requests, its ports to the server, its port)."""
+        for _ in range(CLIENT_CHECK_RUNS):
+            outcome = self.run_once(secure, env, setting, proxy_user, refuse)
+            summary = summary_of(outcome[1])
+            if (summary["status"], summary["phase"]) != ("1", "copy"):
+                break
+            wait_until(lambda: not client_named_process(), 60, "another test's client process to end")
+        return outcome
+
+    def run_once(self, secure, env, setting, proxy_user, refuse):
         box = Sandbox()
         self.addCleanup(box.cleanup)
         client = sample_release(box)

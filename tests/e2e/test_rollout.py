@@ -10,7 +10,8 @@ import re
 import subprocess
 import unittest
 
-from e2e_support import LMPUBLISH, Nginx, Sandbox, console_messages, summary_of, tree, wait_until
+from e2e_support import (LMPUBLISH, Nginx, Sandbox, client_named_process, console_messages, summary_of, tree,
+                         wait_until)
 
 RUN_TIMEOUT = 120
 INSTALLATIONS = 50
@@ -25,18 +26,6 @@ BUILDS = {
 }
 CLIENT_CHECK_RUNS = 3
 SHARE_LINE = re.compile(r"the release is rolled out to (\d+)% of installations; this one's bucket is (\d+): (.*)")
-
-
-def client_named_process():
-    """Whether any process of the machine has a name the updater takes for the client's."""
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/comm") as f:
-                if "lumora(x32).exe" in f.read().lower():
-                    return True
-        except OSError:
-            pass
-    return False
 
 
 def bucket(install_id, manifest_sha256):
