@@ -53,6 +53,15 @@ def free_port():
         return s.getsockname()[1]
 
 
+@contextlib.contextmanager
+def refusing_port():
+    """A port of 127.0.0.1 that refuses connections while the block runs:
+    bound, so that no other server takes it meanwhile, but not listening."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        yield s.getsockname()[1]
+
+
 def port_open(port):
     with socket.socket() as s:
         s.settimeout(0.2)

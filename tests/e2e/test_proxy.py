@@ -6,7 +6,7 @@ import os
 import unittest
 
 from e2e_support import (ForwardProxy, Nginx, Sandbox, client_named_process, console_messages, expected_installation,
-                         free_port, make_certs, sample_release, summary_of, tree, wait_until)
+                         make_certs, refusing_port, sample_release, summary_of, tree, wait_until)
 
 RUN_TIMEOUT = 120
 CLIENT_CHECK_RUNS = 3
@@ -118,42 +118,42 @@ class ProxyRun(unittest.TestCase):
                 self.assertEqual([m for m in messages if m.startswith("downloads go")], [line] if line else [])
 
     def test_a_proxy_that_refuses_or_cannot_be_reached_is_named_in_the_cause(self):
-        closed = free_port()
-        cases = [
-            # (what, secure, environment, update_proxy, credentials, refuse, status, cause, direct)
-            ("403 to a plain request", False, {"http_proxy": "http://127.0.0.1:{}"}, None, None, True, 1,
-             "cause: the server answered 403 through the proxy 127.0.0.1:{} (http_proxy)", False),
-            ("403 to CONNECT", True, {"https_proxy": "http://127.0.0.1:{}"}, None, None, True, 1,
-             "cause: the proxy 127.0.0.1:{} (https_proxy) answered 403 to CONNECT", False),
-            ("credentials it does not take", True, {}, f"http://{USER}:wrong-{PASSWORD}@127.0.0.1:{{}}",
-             f"{USER}:{PASSWORD}", False, 1,
-             "cause: the proxy 127.0.0.1:{} (update_proxy) answered 407 to CONNECT: it did not take the credentials",
-             False),
-            ("credentials it was not given", False, {"http_proxy": "http://127.0.0.1:{}"}, None,
-             f"{USER}:{PASSWORD}", False, 1, "cause: the proxy 127.0.0.1:{} (http_proxy) answered 407", False),
-            ("the system's proxy cannot be reached", False, {"http_proxy": f"http://127.0.0.1:{closed}"}, None, None,
-             False, 0, f"cause: the proxy 127.0.0.1:{closed} (http_proxy) cannot be reached", True),
-            ("update_proxy's proxy cannot be reached", True, {}, f"http://{USER}:{PASSWORD}@127.0.0.1:{closed}",
-             None, False, 1, f"cause: the proxy 127.0.0.1:{closed} (update_proxy) cannot be reached", False),
-            ("update_proxy cannot be read", False, {"http_proxy": "http://127.0.0.1:{}"},
-             f"socks5://{USER}:{PASSWORD}@127.0.0.1:{{}}", None, False, 1,
-             "cause: update_proxy is neither system nor direct nor an http:// address", False),
-        ]
-        for what, secure, env, setting, user, refuse, status, cause, direct in cases:
-            with self.subTest(what):
-                code, messages, fetched, _, _, upstream, port = self.run_case(secure, env, setting, user, refuse)
-                self.assertEqual(code, status, messages)
-                expected = cause.format(port)
-                found = [m for m in messages if m.startswith("cause: ")]
-                self.assertTrue(any(m.startswith(expected) for m in found), (expected, found))
-                if direct:
-                    self.assertIn("the system's proxy cannot be reached: the transfers go on without a proxy",
-                                  messages)
-                    self.assertIn("/up/Update.ini", " ".join(fetched))
-                else:
-                    # No try without the proxy: the server saw nothing.
-                    self.assertEqual(fetched, [])
-                    self.assertEqual(upstream, [])
+        with refusing_port() as closed:
+            cases = [
+                # (what, secure, environment, update_proxy, credentials, refuse, status, cause, direct)
+                ("403 to a plain request", False, {"http_proxy": "http://127.0.0.1:{}"}, None, None, True, 1,
+                 "cause: the server answered 403 through the proxy 127.0.0.1:{} (http_proxy)", False),
+                ("403 to CONNECT", True, {"https_proxy": "http://127.0.0.1:{}"}, None, None, True, 1,
+                 "cause: the proxy 127.0.0.1:{} (https_proxy) answered 403 to CONNECT", False),
+                ("credentials it does not take", True, {}, f"http://{USER}:wrong-{PASSWORD}@127.0.0.1:{{}}",
+                 f"{USER}:{PASSWORD}", False, 1,
+                 "cause: the proxy 127.0.0.1:{} (update_proxy) answered 407 to CONNECT: it did not take the credentials",
+                 False),
+                ("credentials it was not given", False, {"http_proxy": "http://127.0.0.1:{}"}, None,
+                 f"{USER}:{PASSWORD}", False, 1, "cause: the proxy 127.0.0.1:{} (http_proxy) answered 407", False),
+                ("the system's proxy cannot be reached", False, {"http_proxy": f"http://127.0.0.1:{closed}"}, None, None,
+                 False, 0, f"cause: the proxy 127.0.0.1:{closed} (http_proxy) cannot be reached", True),
+                ("update_proxy's proxy cannot be reached", True, {}, f"http://{USER}:{PASSWORD}@127.0.0.1:{closed}",
+                 None, False, 1, f"cause: the proxy 127.0.0.1:{closed} (update_proxy) cannot be reached", False),
+                ("update_proxy cannot be read", False, {"http_proxy": "http://127.0.0.1:{}"},
+                 f"socks5://{USER}:{PASSWORD}@127.0.0.1:{{}}", None, False, 1,
+                 "cause: update_proxy is neither system nor direct nor an http:// address", False),
+            ]
+            for what, secure, env, setting, user, refuse, status, cause, direct in cases:
+                with self.subTest(what):
+                    code, messages, fetched, _, _, upstream, port = self.run_case(secure, env, setting, user, refuse)
+                    self.assertEqual(code, status, messages)
+                    expected = cause.format(port)
+                    found = [m for m in messages if m.startswith("cause: ")]
+                    self.assertTrue(any(m.startswith(expected) for m in found), (expected, found))
+                    if direct:
+                        self.assertIn("the system's proxy cannot be reached: the transfers go on without a proxy",
+                                      messages)
+                        self.assertIn("/up/Update.ini", " ".join(fetched))
+                    else:
+                        # No try without the proxy: the server saw nothing.
+                        self.assertEqual(fetched, [])
+                        self.assertEqual(upstream, [])
 
 
 if __name__ == "__main__":

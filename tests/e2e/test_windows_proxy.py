@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-from e2e_support import (BINARY_DIR, SOURCE_DIR, ForwardProxy, Nginx, free_port, log_messages, make_certs,
+from e2e_support import (BINARY_DIR, SOURCE_DIR, ForwardProxy, Nginx, log_messages, make_certs, refusing_port,
                          own_wine_prefix, tree, trust_in_wine_prefix, wineserver_beside)
 from release import make_release
 
@@ -126,33 +126,33 @@ class WindowsProxy(unittest.TestCase):
         self.assertIn("downloads go without a proxy (update_proxy is direct)", messages)
 
     def test_a_proxy_that_refuses_or_cannot_be_reached_is_named_in_the_cause(self):
-        closed = free_port()
-        cases = [
-            # (what, secure, Internet Settings' proxy, update_proxy, credentials, refuse, status, cause, direct)
-            ("403 to a plain request", False, "127.0.0.1:{}", None, None, True, 1,
-             "cause: the server answered 403 through the system's proxy 127.0.0.1:{}", False),
-            ("403 to CONNECT", True, "127.0.0.1:{}", None, None, True, 1,
-             "cause: the server answered 403 through the system's proxy 127.0.0.1:{}", False),
-            ("credentials it does not take", False, None, f"http://{USER}:wrong@127.0.0.1:{{}}",
-             f"{USER}:{PASSWORD}", False, 1,
-             "cause: the proxy 127.0.0.1:{} (update_proxy) answered 407: it did not take the credentials", False),
-            ("the system's proxy cannot be reached", False, f"127.0.0.1:{closed}", None, None, False, 0,
-             f"cause: the system's proxy 127.0.0.1:{closed} cannot be reached", True),
-            ("update_proxy's proxy cannot be reached", False, "127.0.0.1:{}", f"http://127.0.0.1:{closed}", None,
-             False, 1, f"cause: the proxy 127.0.0.1:{closed} (update_proxy) cannot be reached", False),
-        ]
-        for what, secure, system, setting, user, refuse, status, cause, direct in cases:
-            with self.subTest(what):
-                code, messages, fetched, _, _, upstream, port = self.run_case(secure, system, setting, user, refuse)
-                self.assertEqual(code, status, messages)
-                self.assertIn(cause.format(port), messages)
-                if direct:
-                    self.assertIn("the system's proxy cannot be reached: the transfers go on without a proxy",
-                                  messages)
-                    self.assertIn("GET /up/Update.ini HTTP/1.1", fetched)
-                else:
-                    self.assertEqual(fetched, [])
-                    self.assertEqual(upstream, [])
+        with refusing_port() as closed:
+            cases = [
+                # (what, secure, Internet Settings' proxy, update_proxy, credentials, refuse, status, cause, direct)
+                ("403 to a plain request", False, "127.0.0.1:{}", None, None, True, 1,
+                 "cause: the server answered 403 through the system's proxy 127.0.0.1:{}", False),
+                ("403 to CONNECT", True, "127.0.0.1:{}", None, None, True, 1,
+                 "cause: the server answered 403 through the system's proxy 127.0.0.1:{}", False),
+                ("credentials it does not take", False, None, f"http://{USER}:wrong@127.0.0.1:{{}}",
+                 f"{USER}:{PASSWORD}", False, 1,
+                 "cause: the proxy 127.0.0.1:{} (update_proxy) answered 407: it did not take the credentials", False),
+                ("the system's proxy cannot be reached", False, f"127.0.0.1:{closed}", None, None, False, 0,
+                 f"cause: the system's proxy 127.0.0.1:{closed} cannot be reached", True),
+                ("update_proxy's proxy cannot be reached", False, "127.0.0.1:{}", f"http://127.0.0.1:{closed}", None,
+                 False, 1, f"cause: the proxy 127.0.0.1:{closed} (update_proxy) cannot be reached", False),
+            ]
+            for what, secure, system, setting, user, refuse, status, cause, direct in cases:
+                with self.subTest(what):
+                    code, messages, fetched, _, _, upstream, port = self.run_case(secure, system, setting, user, refuse)
+                    self.assertEqual(code, status, messages)
+                    self.assertIn(cause.format(port), messages)
+                    if direct:
+                        self.assertIn("the system's proxy cannot be reached: the transfers go on without a proxy",
+                                      messages)
+                        self.assertIn("GET /up/Update.ini HTTP/1.1", fetched)
+                    else:
+                        self.assertEqual(fetched, [])
+                        self.assertEqual(upstream, [])
 
 
 if __name__ == "__main__":
