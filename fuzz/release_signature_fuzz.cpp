@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!read.list->Find(kManifestName) || read.list->digest != crypto::Sha256Of(text)) std::abort();
   const ReadReleaseResult reread = ReadReleaseBody(ReleaseListText(*read.list));
   if (!reread.list || reread.list->serial != read.list->serial || reread.list->expires != read.list->expires ||
+      reread.list->rollout != read.list->rollout ||
       !SameFiles(reread.list->files, read.list->files) || !SameFiles(reread.list->contents, read.list->contents) ||
       reread.list->keys.has_value() != read.list->keys.has_value() ||
       (read.list->keys && (reread.list->keys->size != read.list->keys->size ||

@@ -68,18 +68,6 @@ def port_open(port):
         return s.connect_ex(("127.0.0.1", port)) == 0
 
 
-def client_named_process():
-    """Whether any process of the machine has a name the updater takes for the client's."""
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/comm") as f:
-                if "lumora(x32).exe" in f.read().lower():
-                    return True
-        except OSError:
-            pass
-    return False
-
-
 def stop_process(process, grace=5):
     if process.poll() is None:
         process.terminate()
@@ -104,6 +92,19 @@ def start_service(command, folder, what):
         raise RuntimeError(f"{what} did not start")
     with open(port_file) as f:
         return process, int(f.read())
+
+
+def client_named_process():
+    """Whether any process of the machine has a name the updater takes for the
+    client's: its check sees the whole machine, other test runs included."""
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                if CLIENT_IMAGE in f.read().lower():
+                    return True
+        except OSError:
+            pass
+    return False
 
 
 def write_script(path, body):

@@ -26,6 +26,7 @@ PORTS = re.compile(r"(?<=127\.0\.0\.1:)\d+|(?<=--directory )\S+ (\d+)")
 LINK = re.compile(r"!?\[[^\]]*\]\(([^)\s]+)\)")
 FENCE = re.compile(r"^```")
 RUN_TIMEOUT = 120
+CLIENT_CHECK_RUNS = 3
 # A newcomer reads the front page whole; the rest belongs in a guide.
 README_MOST_LINES = 150
 
@@ -138,9 +139,15 @@ class DocTest(unittest.TestCase):
         self.assertEqual(os.stat(os.path.join(folder, "release.key")).st_mode & 0o077, 0)
 
     def test_block_publishing(self):
-        folder, output = self.run_block("publishing")
-        log = os.path.join(folder, "sandbox", "docs", "quillon directory", "log", "LMUpdate.log")
-        messages = e2e.log_messages(log)
+        for _ in range(CLIENT_CHECK_RUNS):
+            folder, output = self.run_block("publishing")
+            log = os.path.join(folder, "sandbox", "docs", "quillon directory", "log", "LMUpdate.log")
+            messages = e2e.log_messages(log)
+            # Stopped before its copy by another test run's client-named process: again once it has gone.
+            summary = e2e.summary_of(messages) if messages else {}
+            if (summary.get("status"), summary.get("phase")) != ("1", "copy"):
+                break
+            e2e.wait_until(lambda: not e2e.client_named_process(), 60, "another test's client process to end")
         self.assertIn("exit status 0", output, messages)
         client, install = os.path.join(folder, "client-build"), os.path.join(folder, "sandbox", "setup", "lumora")
         self.assertTrue(e2e.tree(client))

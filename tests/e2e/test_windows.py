@@ -119,6 +119,39 @@ class WindowsUpdate(WindowsPrefix):
         self.assertEqual((summary["status"], summary["installed"]), ("0", 4))
         self.assertGreaterEqual(summary["bytes"], served)
 
+    def registry_value(self, name):
+        code, out = wine("reg", "query", SETUP_KEY, "/v", name, "/reg:32", timeout=60)
+        found = [line.split()[-1] for line in out.splitlines() if line.strip().startswith(name)]
+        return found[0] if code == 0 and found else None
+
+    def test_a_halted_rollout_holds_back_with_an_identifier_kept_in_the_registry(self):
+        key_file = os.path.join(self.root, "release.key")
+        made = subprocess.run([os.path.join(LINUX_BIN, "lmpublish"), "keygen", key_file], capture_output=True,
+                              text=True, timeout=30, check=True)
+        staged = os.path.join(self.root, "staged")
+        for args in ([self.client, staged, "--quiet", "--sign", key_file, "--serial", "7", "--rollout", "30"],
+                     ["rollout", staged, "0", "--sign", key_file, "--serial", "8"]):
+            subprocess.run([os.path.join(LINUX_BIN, "lmpublish"), *args], check=True, timeout=120)
+        code, out = wine("reg", "add", SETUP_KEY, "/v", "update_public_key", "/t", "REG_SZ", "/d",
+                         made.stdout.strip(), "/f", "/reg:32", timeout=60)
+        self.assertEqual(code, 0, out)
+        before = tree(self.install)
+        ids = []
+        with Nginx(staged) as server:
+            for _ in range(2):
+                code, out = self.update(server)
+                self.assertEqual(code, 0, out)
+                summary = summary_of(log_messages(self.log))
+                self.assertTrue(summary["held_back"])
+                self.assertEqual((summary["serial"], summary["installed"]), ("8", 0))
+                ids.append(self.registry_value("update_install_id"))
+            fetched = [unquote(line.split()[1].rsplit("/", 1)[1]) for line in server.access_log()]
+        self.assertRegex(ids[0] or "", r"\A[0-9a-f]{32}\Z")
+        self.assertEqual(ids[1], ids[0])
+        self.assertEqual(fetched, ["Update.sig", "Update.sig"])
+        self.assertEqual(tree(self.install), before)
+        self.assertIsNone(self.registry_value("update_serial"))
+
     def update_to_the_end(self, server):
         """A run that succeeds: (the installation less the run program's record, the names fetched)."""
         code, out = self.update(server)
