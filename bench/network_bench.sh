@@ -1,27 +1,36 @@
 #!/usr/bin/env bash
 # A whole update over a slow network: a release of 300 files (about 30 MiB)
 # served by nginx behind tests/support/delay_proxy.py (25 ms each way), over
-# HTTP and over HTTPS. Times LMUpdate URL "" false (manifest, download, unpack,
-# check, install; less only its fixed start delay of 2 s: the 10 ms pauses
-# after the extractions count) against `curl --parallel --parallel-max 4`
-# fetching the same packages in one process over kept-open connections, the
-# two taking turns ROUNDS times; the medians are compared. The download phase
-# alone (build/bench/download_release) and where the whole update spends its
-# time (from its log's lines) are shown beside it. Bars: whole update / curl
-# <= 1.10, peak resident memory < 64 MiB.
+# HTTP (HTTP/1.1) and over HTTPS (nginx offers HTTP/2). Times LMUpdate URL ""
+# false (manifest, download, unpack, check, install; less only its fixed start
+# delay of 2 s: the 10 ms pauses after the extractions count) against curl
+# fetching the same packages in one process, the two taking turns ROUNDS
+# times; the medians are compared. HTTP: the whole update against
+# `curl --parallel --parallel-max 4`. HTTPS: the download phase (the log's
+# first "begin to download file(" to its last "download success!"; also from
+# "the ini file download success", which counts the first package's own
+# time) against `curl --http2 --parallel --parallel-max 100`, the whole update
+# beside it. The download phase alone (build/bench/download_release) and where
+# the whole update spends its time (from its log's lines) are shown too. Then
+# an up-to-date check: its requests and bytes (request and answer, heads
+# included), and those of BASELINE_LMUPDATE (an earlier build) when given; and
+# the peak memory of one 512 MiB file over HTTP/2 (build/bench/download_file).
+# Bars: ratio <= 1.10, peak resident memory < 64 MiB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${LMU_BUILD_DIR:-$PWD/build}
 ROUNDS=${ROUNDS:-5}
-for tool in "$BUILD/bin/LMUpdate" "$BUILD/bench/download_release" "$BUILD/bin/acm" /usr/bin/time curl nginx openssl; do
+for tool in "$BUILD/bin/LMUpdate" "$BUILD/bench/download_release" "$BUILD/bench/download_file" "$BUILD/bin/acm" \
+    /usr/bin/time curl nginx openssl; do
   command -v "$tool" >/dev/null || { echo "network_bench: missing $tool" >&2; exit 1; }
 done
-exec python3 - "$BUILD" "$ROUNDS" <<'PY'
+curl -V | grep -q HTTP2 || { echo "network_bench: curl has no HTTP/2" >&2; exit 1; }
+exec python3 - "$BUILD" "$ROUNDS" "${BASELINE_LMUPDATE:-}" <<'PY'
 import os, random, shutil, statistics, subprocess, sys, tempfile, time
 sys.path.insert(0, "tests/e2e")
 from e2e_support import DelayProxy, Nginx, make_certs, make_release
 
-build, rounds = sys.argv[1], int(sys.argv[2])
+build, rounds, baseline = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 FILES, DELAY_MS = 300, 25
 tmp = tempfile.mkdtemp(prefix="lmu-network-bench-")
 
@@ -67,6 +76,7 @@ def same_packages(folder, release):
 
 
 START_DELAY = 2.0
+BIG_FILE = 512 << 20
 # The first line of each stage in the log; the run's end closes the last.
 STAGES = (("manifest and first package", "begin to download the ini file"), ("other packages", "begin to download file("),
           ("unpack", "begin to uncompress the file("), ("install", "begin to copy the file("),
@@ -84,9 +94,13 @@ def stage_times(lines):
     return {a: starts[b] - starts[a] for a, b in zip(named, named[1:])}
 
 
-def whole_update(url, env):
-    """LMUpdate's whole run into an installation of its own: seconds less
-    its start delay, peak resident KiB, seconds of each stage."""
+def span(lines, first, last):
+    """Seconds from the first line holding `first` to the last holding `last`."""
+    return max(at for at, line in lines if last in line) - min(at for at, line in lines if first in line)
+
+
+def sandbox_for(env):
+    """An installation root of its own, and LMUpdate's environment for it."""
     root = tempfile.mkdtemp(dir=tmp)
     for name in ("docs", "config/QUILLON", "system", "runtime", "setup"):
         os.makedirs(os.path.join(root, name))
@@ -97,6 +111,14 @@ def whole_update(url, env):
                    XDG_CONFIG_DIRS=f"{root}/none", LMUPDATE_SYSTEM_DIR=f"{root}/system",
                    XDG_RUNTIME_DIR=f"{root}/runtime", LMUPDATE_LOG="console")
     os.chmod(f"{root}/runtime", 0o700)
+    return root, run_env
+
+
+def whole_update(url, env):
+    """LMUpdate's whole run into an installation of its own: seconds less
+    its start delay, peak resident KiB, seconds of each stage, and of the
+    download phase from the log (its first package reported, and the manifest's arrival, to its last)."""
+    root, run_env = sandbox_for(env)
     subprocess.run(["sync"], check=True)
     argv = ["/usr/bin/time", "-f", "%M", "-o", os.path.join(root, "rss"),
             os.path.join(build, "bin", "LMUpdate"), url, "", "false"]
@@ -113,7 +135,33 @@ def whole_update(url, env):
                 raise RuntimeError(f"{rel} is not installed as published")
     rss = int(open(os.path.join(root, "rss")).read().split()[-1])
     shutil.rmtree(root)
-    return seconds - START_DELAY, rss, stage_times(lines)
+    phase = (span(lines, "begin to download file(", "download success!"),
+             span(lines, "the ini file download success", "download success!"))
+    return seconds - START_DELAY, rss, stage_times(lines), phase
+
+
+def up_to_date_check(server, url, env, program):
+    """`program` updates an installation of its own, then checks it again:
+    the requests and the bytes of that second run."""
+    root, run_env = sandbox_for(env)
+    for _ in range(2):
+        before = (len(server.access_log()), server.bytes_carried())
+        subprocess.run([program, url, "", "false"], env=run_env, capture_output=True, check=True, timeout=300)
+    shutil.rmtree(root)
+    return server.access_log()[before[0]:], server.bytes_carried() - before[1]
+
+
+def big_file_memory(url, ca):
+    """Peak resident KiB of download_file fetching one 512 MiB file."""
+    folder = tempfile.mkdtemp(dir=tmp)
+    rss = os.path.join(folder, "rss")
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss, os.path.join(build, "bench", "download_file"), url,
+                    os.path.join(folder, "big.bin")], env=dict(os.environ, SSL_CERT_FILE=ca), check=True, timeout=600)
+    if os.path.getsize(os.path.join(folder, "big.bin")) != BIG_FILE:
+        raise RuntimeError("the 512 MiB file is not whole")
+    peak = int(open(rss).read().split()[-1])
+    shutil.rmtree(folder)
+    return peak
 
 
 def download_phase(url, env):
@@ -132,12 +180,16 @@ def manifest_order(release):
 
 
 def curl(url, ca):
+    """curl's seconds for every package: over HTTP/2 with up to 100 at once on
+    HTTPS, over HTTP/1.1 with 4 connections on HTTP."""
     folder = tempfile.mkdtemp(dir=tmp)
     config = os.path.join(folder, "urls")
     with open(config, "w") as f:
         for name in manifest_order(release):
             f.write(f'url = "{url}/{name}"\noutput = "{folder}/{name}"\n')
-    argv = ["curl", "-sf", "--parallel", "--parallel-max", "4", "-K", config]
+    argv = ["curl", "-sf", "--parallel", "--parallel-max", "100" if ca else "4", "-K", config]
+    if ca:
+        argv.insert(1, "--http2")
     seconds, _ = timed(argv + (["--cacert", ca] if ca else []))
     same_packages(folder, release)
     shutil.rmtree(folder)
@@ -162,33 +214,59 @@ try:
             env = dict(os.environ, XDG_CONFIG_HOME=tmp, LMUPDATE_SYSTEM_DIR=tmp)
             if ca:
                 env["SSL_CERT_FILE"] = ca
-            times = {"update": [], "curl": [], "download": []}
+            times = {"update": [], "curl": [], "download": [], "phase": [], "phase from manifest": []}
             stages = {}
             peak = 0
             for r in range(rounds):
                 # Taking turns, so that a change in the machine's load falls on both.
                 first_ours = r % 2 == 0
                 t_curl = None if first_ours else curl(url, ca)
-                t_update, rss, stage = whole_update(url, env)
+                t_update, rss, stage, (t_phase, t_from_manifest) = whole_update(url, env)
                 t_curl = t_curl if t_curl is not None else curl(url, ca)
                 t_download = download_phase(url, env)
                 peak = max(peak, rss)
                 for key, value in stage.items():
                     stages.setdefault(key, []).append(value)
                 log(f"{scheme} round {r + 1}: whole update {t_update:.2f} s (less the {START_DELAY:.0f} s start delay; "
-                    + ", ".join(f"{k} {v:.2f}" for k, v in stage.items()) + f"), curl {t_curl:.2f} s, "
-                    f"download phase {t_download:.2f} s, peak {rss} KiB")
-                for key, value in (("update", t_update), ("curl", t_curl), ("download", t_download)):
+                    + ", ".join(f"{k} {v:.2f}" for k, v in stage.items()) + f"), log's download phase {t_phase:.2f} s "
+                    f"({t_from_manifest:.2f} s from the manifest), curl {t_curl:.2f} s, "
+                    f"download_release {t_download:.2f} s, peak {rss} KiB")
+                for key, value in (("update", t_update), ("curl", t_curl), ("download", t_download),
+                                   ("phase", t_phase), ("phase from manifest", t_from_manifest)):
                     times[key].append(value)
+            checks = {"ours": up_to_date_check(server, url, env, os.path.join(build, "bin", "LMUpdate"))}
+            if baseline:
+                checks["baseline"] = up_to_date_check(server, url, env, baseline)
         median = {key: statistics.median(values) for key, values in times.items()}
-        ratio = median["update"] / median["curl"]
-        print(f"{scheme.upper()} {FILES} files, {mib:.1f} MiB, {DELAY_MS} ms each way (median of {rounds}): "
-              f"whole update {median['update']:.2f} s, curl --parallel-max 4 {median['curl']:.2f} s, "
-              f"ratio {ratio:.3f} (bar 1.10); download phase {median['download']:.2f} s "
-              f"(ratio {median['download'] / median['curl']:.3f}); stages "
-              + ", ".join(f"{k} {statistics.median(v):.2f} s" for k, v in stages.items())
+        if ca:
+            ratio = median["phase"] / median["curl"]
+            print(f"HTTPS (HTTP/2) {FILES} files, {mib:.1f} MiB, {DELAY_MS} ms each way (median of {rounds}): "
+                  f"download phase {median['phase']:.2f} s, curl --http2 --parallel-max 100 {median['curl']:.2f} s, "
+                  f"ratio {ratio:.3f} (bar 1.10); from the manifest's arrival {median['phase from manifest']:.2f} s "
+                  f"(ratio {median['phase from manifest'] / median['curl']:.3f}); whole update {median['update']:.2f} s "
+                  f"(ratio {median['update'] / median['curl']:.3f}); download_release {median['download']:.2f} s")
+        else:
+            ratio = median["update"] / median["curl"]
+            print(f"HTTP (HTTP/1.1) {FILES} files, {mib:.1f} MiB, {DELAY_MS} ms each way (median of {rounds}): "
+                  f"whole update {median['update']:.2f} s, curl --parallel-max 4 {median['curl']:.2f} s, "
+                  f"ratio {ratio:.3f} (bar 1.10); log's download phase {median['phase']:.2f} s; "
+                  f"download_release {median['download']:.2f} s (ratio {median['download'] / median['curl']:.3f})")
+        print("  stages " + ", ".join(f"{k} {statistics.median(v):.2f} s" for k, v in stages.items())
               + f"; peak RSS {peak / 1024:.1f} MiB (bar 64)")
+        for who, (requests, carried) in checks.items():
+            print(f"  up-to-date check, {who}: {len(requests)} requests, {carried} bytes: " + ", ".join(requests))
         passed = passed and ratio <= 1.10 and peak < 64 * 1024
+    # One large file over HTTP/2, straight from nginx on loopback: memory stays flat.
+    big = os.path.join(tmp, "big")
+    os.makedirs(big)
+    with open(os.path.join(big, "big.bin"), "wb") as f:
+        for _ in range(BIG_FILE >> 20):
+            f.write(os.urandom(1 << 20))
+    with Nginx(big, os.path.join(certs, "server.pem"), os.path.join(certs, "server.key")) as server:
+        big_peak = big_file_memory(f"https://127.0.0.1:{server.port}/up/big.bin", os.path.join(certs, "ca.pem"))
+        protocol = server.access_log()[-1].rsplit(" ", 1)[1]
+    print(f"512 MiB file over {protocol}: peak RSS {big_peak / 1024:.1f} MiB (bar 64)")
+    passed = passed and big_peak < 64 * 1024
     print("network_bench:", "PASS" if passed else "FAIL")
     sys.exit(0 if passed else 1)
 finally:

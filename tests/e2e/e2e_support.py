@@ -189,14 +189,15 @@ def summary_of(messages):
 class Nginx:
     """Debian's nginx serving `root` at /up/ on 127.0.0.1 with deploy/'s release
     configuration, in the foreground, with every path of its own in a temporary
-    folder; TLS when `cert` is given. With `cache_for` (a base address) instead
-    of `root` it is a cache in front of that server, as a CDN would be, keeping
-    an answer for an hour when the server does not say otherwise.
+    folder; TLS when `cert` is given, with HTTP/2 offered there unless
+    `http2=False` (an HTTP/1.1-only server). With `cache_for` (a base address)
+    instead of `root` it is a cache in front of that server, as a CDN would be,
+    keeping an answer for an hour when the server does not say otherwise.
     `release_conf=False` leaves deploy/'s configuration out."""
 
-    def __init__(self, root=None, cert=None, key=None, cache_for=None, release_conf=True):
+    def __init__(self, root=None, cert=None, key=None, cache_for=None, release_conf=True, http2=True):
         self.root, self.cert, self.key, self.cache_for = root, cert, key, cache_for
-        self.release_conf = release_conf
+        self.release_conf, self.http2 = release_conf, http2
         self.prefix = tempfile.mkdtemp(prefix="lmu-nginx-")
         self.process = None
         self.port = None
@@ -206,21 +207,19 @@ class Nginx:
         return f"{'https' if self.cert else 'http'}://127.0.0.1:{self.port}/up"
 
     def access_log(self):
-        """The request lines that fetched something: not the HEADs with which
-        the updater opens its connections ahead."""
+        """Every request line ("GET /up/NAME HTTP/1.1"), in the order answered."""
         with open(os.path.join(self.prefix, "access.log"), encoding="latin-1") as f:
-            requests = [line.split('"')[1] for line in f if '"' in line]
-        return [request for request in requests if not request.startswith("HEAD ")]
+            return [line.split('"')[1] for line in f if '"' in line]
 
     def remote_ports(self):
         """The client port of each request, in the log's order."""
         with open(os.path.join(self.prefix, "access.log"), encoding="latin-1") as f:
-            return [int(line.split()[-1]) for line in f if '"' in line]
+            return [int(line.split()[-3]) for line in f if '"' in line]
 
-    def heads(self):
-        """The paths asked for with HEAD."""
+    def bytes_carried(self):
+        """The bytes of every request and of every answer so far, heads included."""
         with open(os.path.join(self.prefix, "access.log"), encoding="latin-1") as f:
-            return [line.split('"')[1].split()[1] for line in f if '"HEAD ' in line]
+            return sum(int(n) for line in f if '"' in line for n in line.split()[-2:])
 
     def _location(self):
         if self.cache_for:
@@ -238,16 +237,18 @@ pid {p}/nginx.pid;
 error_log {p}/error.log warn;
 events {{ worker_connections 64; }}
 http {{
-  log_format ports '$remote_addr - $remote_user [$time_local] "$request" $status $body_bytes_sent '
-                   '"$http_referer" "$http_user_agent" $remote_port';
-  access_log {p}/access.log ports;
+  # The combined format, then the client's port and the bytes of each request
+  # and of its answer (head included).
+  log_format counted '$remote_addr - $remote_user [$time_local] "$request" $status $body_bytes_sent '
+                     '"$http_referer" "$http_user_agent" $remote_port $request_length $bytes_sent';
+  access_log {p}/access.log counted;
   client_body_temp_path {p}/body; proxy_temp_path {p}/proxy; fastcgi_temp_path {p}/fastcgi;
   uwsgi_temp_path {p}/uwsgi; scgi_temp_path {p}/scgi;
   default_type application/octet-stream;
   sendfile on;
   proxy_cache_path {p}/cache keys_zone=release:1m;
   server {{
-    listen 127.0.0.1:{self.port}{' ssl' if self.cert else ''};
+    listen 127.0.0.1:{self.port}{' ssl' if self.cert else ''}{' http2' if self.cert and self.http2 else ''};
     {tls}
     location /up/ {{ {self._location()} }}
   }}
@@ -576,6 +577,15 @@ def sample_release(box):
     shutil.copy(os.path.join(client, "unchanged.txt"), box.install)
     write_script(box.path("bin", "regsvr32.exe"), recorder_body(box.record("regsvr32")))
     return client
+
+
+def install_current(box, client):
+    """Every file of the sample's release already installed, as a run of it leaves them."""
+    for rel, data in tree(client).items():
+        target = os.path.join(box.system if rel == "comp.dll" else box.install, rel)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(data)
 
 
 def expected_installation(box, client):

@@ -1,12 +1,17 @@
 """LMUpdate over a slow or broken network: nginx behind the delaying proxy,
-partial packages left by an earlier run, a package that is not there,
-addresses and answers that are not fetched."""
+over HTTP/2 and HTTP/1.1, the requests each kind of run makes, partial
+packages left by an earlier run, a package that is not there, addresses and
+answers that are not fetched."""
 import http.client
 import os
+import shutil
+import ssl
+import subprocess
 import unittest
+import urllib.parse
 
-from e2e_support import (DelayProxy, Nginx, Sandbox, ScriptedServer, expected_installation, make_certs,
-                         sample_release, tree)
+from e2e_support import (LMPUBLISH, RUN_ACTION, DelayProxy, Nginx, Sandbox, ScriptedServer, expected_installation,
+                         install_current, make_certs, sample_release, tree)
 
 RUN_TIMEOUT = 120
 BIG = "data/big.bin"  # 3 MiB, so that half of its package is worth resuming
@@ -14,6 +19,10 @@ BIG = "data/big.bin"  # 3 MiB, so that half of its package is worth resuming
 
 class NetworkRun(unittest.TestCase):
     def setUp(self):
+        self.fresh()
+
+    def fresh(self):
+        """A sandbox of its own with the sample release and its older installation."""
         self.box = Sandbox()
         self.addCleanup(self.box.cleanup)
         self.client = sample_release(self.box)
@@ -32,12 +41,14 @@ class NetworkRun(unittest.TestCase):
         with open(os.path.join(server.prefix, "access.log"), encoding="latin-1") as f:
             return [line.split('"')[2].split()[0] for line in f if f'"GET /up/{name} ' in line]
 
-    def leave_partial(self, server, version=None):
+    def leave_partial(self, server, version=None, ca=None):
         """Half of the big package and its tag (version, whole length, bytes
         flushed), as a run that broke off leaves them."""
         package = os.path.join(self.release, os.path.basename(BIG) + ".acm")
         if version is None:
-            connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+            connection = (http.client.HTTPSConnection("127.0.0.1", server.port, timeout=10,
+                                                      context=ssl.create_default_context(cafile=ca)) if ca else
+                          http.client.HTTPConnection("127.0.0.1", server.port, timeout=10))
             connection.request("HEAD", "/up/" + os.path.basename(package))
             version = connection.getresponse().getheader("ETag")
             connection.close()
@@ -50,20 +61,94 @@ class NetworkRun(unittest.TestCase):
         with open(target + ".tag", "w") as f:
             f.write(f"{version}\n{len(data)}\n{len(data) // 2}\n")
 
-    def test_a_slow_https_link_is_used_over_a_few_kept_connections(self):
+    def test_a_slow_https_link_multiplexes_where_the_server_speaks_http2(self):
         certs = self.box.path("certs")
         os.makedirs(certs)
         make_certs(certs)
         tls = (os.path.join(certs, "server.pem"), os.path.join(certs, "server.key"))
-        # 20 ms each way and 4 MB/s per connection; schemes know no letter case.
-        with Nginx(self.release, *tls) as server, DelayProxy(server.port, 20, 4_000_000) as proxy:
-            self.update(f"HTTPS://127.0.0.1:{proxy.port}/up", SSL_CERT_FILE=os.path.join(certs, "ca.pem"))
-            # The manifest's own connection, one for the list of deltas (the
-            # release has none) and two opened ahead beside them with a HEAD
-            # each, then at most four for the 7 packages.
-            self.assertLessEqual(proxy.connections(), 6)
-            self.assertEqual(server.heads(), ["/up/Update.ini"] * 2)
-            self.assertEqual(len(server.access_log()), 9)
+        ca = os.path.join(certs, "ca.pem")
+        # The certificates stay in the first sandbox, cleaned up last.
+        # What the server speaks over TLS; the most connections a run may take.
+        cases = [("HTTP/2", True, 1), ("HTTP/1.1", False, 4)]
+        for protocol, http2, connections in cases:
+            with self.subTest(protocol):
+                self.fresh()
+                # 20 ms each way and 4 MB/s per connection; schemes know no letter case.
+                with Nginx(self.release, *tls, http2=http2) as server, DelayProxy(server.port, 20, 4_000_000) as proxy:
+                    self.leave_partial(server, ca=ca)
+                    ours = len(server.access_log())  # the HEAD that read the version
+                    self.update(f"HTTPS://127.0.0.1:{proxy.port}/up", SSL_CERT_FILE=ca)
+                    requests = server.access_log()[ours:]
+                    # The manifest, the list of deltas (the release has none) and the 7
+                    # packages, each asked for once, the big one resumed.
+                    self.assertEqual(len(requests), 9, requests)
+                    self.assertEqual({request.rsplit(" ", 1)[1] for request in requests},
+                                     {protocol + (".0" if http2 else "")})
+                    self.assertEqual(self.statuses(server, "big.bin.acm"), ["206"])
+                    self.assertLessEqual(proxy.connections(), connections)
+
+    def signed_release_with_a_delta(self):
+        """The sample signed by lmpublish, the installed big.bin the source of a
+        delta to the new one (the client trusts the key). Gives the release."""
+        big = os.path.join(self.client, BIG)
+        with open(big, "rb") as f:
+            old = f.read()
+        old_build = self.box.path("old-build")
+        shutil.copytree(self.client, old_build)
+        os.makedirs(os.path.join(self.box.install, "data"))
+        shutil.copy(big, os.path.join(self.box.install, BIG))
+        with open(big, "wb") as f:
+            f.write(old[:100_000] + b"changed by the new build" + old[100_000:])
+        self.expected = expected_installation(self.box, self.client)
+        key = self.box.path("release.key")
+        made = subprocess.run([LMPUBLISH, "keygen", key], capture_output=True, text=True, check=True, timeout=30)
+        with open(self.box.path("config", "QUILLON", "WORKDESK.conf"), "a") as f:
+            f.write(f"update_public_key={made.stdout.strip()}\n")
+        release = self.box.path("signed")
+        subprocess.run([LMPUBLISH, self.client, release, "--quiet", "--sign", key, "--delta-from", old_build,
+                        "--run", "tools/setup.sh=" + RUN_ACTION, "--register", "comp.dll", "--system32", "comp.dll"],
+                       check=True, timeout=120)
+        return release
+
+    def test_each_kind_of_run_asks_for_each_file_once_and_nothing_else(self):
+        def packages(*left_out):
+            return {name for name in os.listdir(self.release) if name.endswith(".acm")} - set(left_out)
+
+        def up_to_date(signed):
+            if signed:
+                self.release = self.signed_release_with_a_delta()
+            install_current(self.box, self.client)
+            self.expected = tree(self.box.install)
+            return {"Update.ini"} | ({"Update.sig"} if signed else set())
+
+        def first_installation():
+            shutil.rmtree(self.box.install)
+            self.expected = expected_installation(self.box, self.client)
+            return {"Update.ini"} | packages()
+
+        def without_deltas():
+            # The installed readme is an older one: the list is asked for and not found.
+            return {"Update.ini", "Update.delta"} | packages("unchanged.txt.acm")
+
+        def delta_update():
+            self.release = self.signed_release_with_a_delta()
+            deltas = {name for name in os.listdir(self.release) if name.endswith(".delta") and name != "Update.delta"}
+            self.assertEqual(len(deltas), 1)
+            return {"Update.sig", "Update.ini", "Update.delta"} | deltas | packages("unchanged.txt.acm", "big.bin.acm")
+
+        cases = [("up to date, unsigned", lambda: up_to_date(False)), ("up to date, signed", lambda: up_to_date(True)),
+                 ("first installation", first_installation), ("update, release without deltas", without_deltas),
+                 ("delta update", delta_update)]
+        for what, prepare in cases:
+            with self.subTest(what):
+                self.fresh()
+                wanted = prepare()
+                with Nginx(self.release) as server:
+                    self.update(server.base_url, LMUPDATE_LOG="console")
+                    requests = server.access_log()
+                self.assertTrue(all(request.startswith("GET /up/") for request in requests), requests)
+                asked = [urllib.parse.unquote(request.split()[1][len("/up/"):]) for request in requests]
+                self.assertEqual(sorted(asked), sorted(wanted))
 
     def test_a_partial_package_of_an_earlier_run_is_resumed(self):
         with Nginx(self.release) as server:

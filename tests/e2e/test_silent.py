@@ -7,7 +7,7 @@ import time
 import unittest
 
 from e2e_support import (ACM, CLIENT_IMAGE, LMUPDATE, FakeClient, Nginx, Sandbox, ScriptedServer, expected_installation,
-                         free_port, make_certs, read_record, sample_release, tree, wait_until)
+                         free_port, install_current, make_certs, read_record, sample_release, tree, wait_until)
 from release import make_release
 from syscall_trace import events, strace_prefix
 
@@ -145,7 +145,7 @@ class SilentRun(unittest.TestCase):
                                              LMUPDATE_LOG="console")
                     fetched = sorted(line.split()[1].rsplit("/", 1)[1] for line in server.access_log())
                 self.assertEqual(code, 1, out)
-                self.assertEqual(fetched, ["Update.delta", "Update.ini"])
+                self.assertEqual(fetched, ["Update.ini"])
                 target = "@appdir@\\" + rel.replace("/", "\\")
                 self.assertIn(f"cause: the task({target[:197]}", out)
                 self.assertIn(f"cannot be installed: {cause}\n", out)
@@ -162,18 +162,13 @@ class SilentRun(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assert_nothing_installed(before)
 
-    def test_nothing_to_change_fetches_only_the_manifest_and_the_delta_list(self):
-        for rel, data in tree(self.client).items():
-            target = os.path.join(self.box.system if rel == "comp.dll" else self.box.install, rel)
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            with open(target, "wb") as f:
-                f.write(data)
+    def test_nothing_to_change_fetches_only_the_manifest(self):
+        install_current(self.box, self.client)
         before = tree(self.box.install)
         with ScriptedServer(self.release) as server:
             code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT)
-            # The list of deltas is asked for alongside the manifest, before anyone knows what changed.
-            self.assertEqual(sorted(server.request_lines()),
-                             ["GET /files/Update.delta HTTP/1.1", "GET /files/Update.ini HTTP/1.1"])
+            # The list of deltas only when a changed file is installed: here nothing changed.
+            self.assertEqual(server.request_lines(), ["GET /files/Update.ini HTTP/1.1"])
         self.assertEqual(code, 0, out)
         self.assertEqual(tree(self.box.install), before)
         self.assertEqual(self.box.work_files(), [])

@@ -32,42 +32,37 @@ const delta::DeltaEntry* DeltaFor(const std::vector<delta::DeltaEntry>& entries,
 
 }  // namespace
 
-DownloadResult CUpdateEngine::FetchManifestAndDeltaList(const DownloadJob& manifest) {
+void CUpdateEngine::FetchDeltaList() {
   deltaList.reset();
-  std::vector<DownloadJob> jobs{manifest};
-  // A first installation holds no delta's source; a signed release lists its deltas.
   const SignedFile* expected = signedRelease ? signedRelease->Find(delta::kDeltaListName) : nullptr;
-  const bool wanted = platform::PathExists(installFolder) && (!signedRelease || expected);
+  if (signedRelease && !expected) return;
   const std::wstring path = workFolder + L"/" + platform::Utf8ToWide(delta::kDeltaListName);
+  platform::DeleteFile(path);
   std::optional<PackageCheck> check;
-  std::optional<ByteCountObserver> counter;
-  if (wanted) {
-    platform::DeleteFile(path);
-    counter.emplace(bytesDownloaded, expected ? &check.emplace(*expected, path) : nullptr);
-    jobs.push_back({downloadRoot + L"/" + platform::Utf8ToWide(delta::kDeltaListName), path, L"", &*counter,
-                    delta::kMaxDeltaListSize});
-  }
-  // Behind the manifest in list order: a list that cannot be had never stops the manifest.
-  const std::vector<DownloadResult> results = Downloads().Run(jobs, nullptr);
-  if (!wanted) return results[0];
-  const std::optional<std::string> text =
-      results[1] == DOWNLOAD_OK ? platform::ReadSmallFile(path, delta::kMaxDeltaListSize) : std::nullopt;
+  ByteCountObserver counter(bytesDownloaded, expected ? &check.emplace(*expected, path) : nullptr);
+  const DownloadJob job{downloadRoot + L"/" + platform::Utf8ToWide(delta::kDeltaListName), path, L"", &counter,
+                        delta::kMaxDeltaListSize};
+  const std::optional<std::string> text = Downloads().Run({job}, nullptr).front() == DOWNLOAD_OK
+                                              ? platform::ReadSmallFile(path, delta::kMaxDeltaListSize)
+                                              : std::nullopt;
   platform::DeleteFile(path);
   if (text) deltaList = delta::ReadDeltaList(*text);
-  return results[0];
 }
 
 std::set<const UpdateFileInfo*> CUpdateEngine::UpdateThroughDeltas(
     const std::vector<const UpdateFileInfo*>& pending) {
   std::set<const UpdateFileInfo*> made;
   if (localManifest) return made;
-  // Only a file already installed can have a delta: a first installation asks for no list.
+  // Only a file already installed can have a delta: the list is asked for
+  // only when a changed file has an installed copy.
   std::vector<std::pair<const UpdateFileInfo*, std::wstring>> installed;
   for (const UpdateFileInfo* r : pending) {
     std::wstring path = installFolder + L"/" + r->subFolder + r->fileName;
     if (!r->inSystemFolder && platform::PathExists(path)) installed.emplace_back(r, std::move(path));
   }
-  if (installed.empty() || !deltaList || deltaList->empty()) return made;
+  if (installed.empty()) return made;
+  FetchDeltaList();
+  if (!deltaList || deltaList->empty()) return made;
 
   struct Candidate {
     const UpdateFileInfo* record;

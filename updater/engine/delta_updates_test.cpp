@@ -105,22 +105,32 @@ TEST_F(DeltaUpdateTest, TheInstalledSourceIsUpdatedThroughItsDelta) {
 }
 
 TEST_F(DeltaUpdateTest, TheListAndTheDeltasCostNoConnectionOfTheirOwn) {
-  // Two transfers: no connection is opened ahead beside the manifest and the list.
-  engine_.downloadOptions.transfers = 2;
   EXPECT_EQ(RunUpdate(), UPDATE_OK);
   EXPECT_TRUE(Requested("Update.delta"));
   EXPECT_TRUE(Requested(deltaName_));
   EXPECT_TRUE(Requested("readme.txt.acm"));
-  // The manifest and the list at once, on two connections; the delta and the package reuse them.
-  EXPECT_EQ(server_.ProxyConnections(), 2);
+  // The list, the delta and the package each follow on the manifest's connection.
+  EXPECT_EQ(server_.ProxyConnections(), 1);
 }
 
-TEST_F(DeltaUpdateTest, AFirstInstallationAsksForNoList) {
-  fs::remove_all(dir_.Path("install"));
-  EXPECT_EQ(RunUpdate(), UPDATE_OK);
-  EXPECT_TRUE(ReadFile(dir_.Path("install/bin/lib.dll")) == NewLibrary());
-  EXPECT_FALSE(Requested("Update.delta"));
-  EXPECT_TRUE(Requested("lib.dll.acm"));
+// The list is asked for only when a changed file has an installed copy.
+TEST(DeltaUpdate, NoChangedFileInstalledAsksForNoList) {
+  const struct {
+    const char* what;
+    std::vector<const char*> removed;  // below the installation
+  } cases[] = {
+      {"a first installation", {""}},
+      {"neither changed file installed", {"bin/lib.dll", "readme.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeltaRelease t;
+    for (const char* path : c.removed) fs::remove_all(t.dir_.Path("install/") + path);
+    EXPECT_EQ(t.RunUpdate(), UPDATE_OK);
+    EXPECT_TRUE(ReadFile(t.dir_.Path("install/bin/lib.dll")) == NewLibrary());
+    EXPECT_FALSE(t.Requested("Update.delta"));
+    EXPECT_TRUE(t.Requested("lib.dll.acm"));
+  }
 }
 
 TEST_F(DeltaUpdateTest, AnyFailureFallsBackToThePackageInTheSameRun) {

@@ -47,8 +47,6 @@ std::int32_t CUpdateEngine::DownloadManifest() {
     return 1;
   }
   manifestPath = workFolder + L"/Update.ini";
-  // The connections the packages will need are opened while the first files arrive.
-  Downloads().OpenAhead(downloadRoot + L"/Update.ini");
   // A signed release's list comes first: it bounds the manifest.
   if (trust.publicKey && !ReadReleaseList()) return 0;
   if (heldBack) return HoldBack();
@@ -57,8 +55,10 @@ std::int32_t CUpdateEngine::DownloadManifest() {
   LMU_LOG(L"begin to download the ini file, url=\"%s, filePath = \"%s\"", AddressForLog(address).c_str(),
           manifestPath.c_str());
   ByteCountObserver counter(bytesDownloaded, nullptr);
-  DownloadResult result =
-      FetchManifestAndDeltaList({address, manifestPath, L"", &counter, listed ? listed->size : kMaxManifestSize});
+  const DownloadResult result =
+      Downloads()
+          .Run({DownloadJob{address, manifestPath, L"", &counter, listed ? listed->size : kMaxManifestSize}}, nullptr)
+          .front();
   if (result != DOWNLOAD_OK) {
     LMU_LOG(L"ini file downlod failed and errorID = %ld", static_cast<long>(result));
     LMU_LOG(L"cause: %s", Downloads().FailureCause(0).c_str());

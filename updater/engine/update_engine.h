@@ -90,11 +90,10 @@ class CUpdateEngine {
   // if unpacked; the result is the set so made. Any failure leaves a record
   // to its package.
   std::set<const UpdateFileInfo*> UpdateThroughDeltas(const std::vector<const UpdateFileInfo*>& pending);
-  // Runs the manifest's job and, beside it, when the installation may hold a
-  // delta's source, Update.delta's (checked against the signed release list
-  // when there is one), which costs no round trip of its own; keeps the list
-  // in `deltaList`. The manifest's result.
-  DownloadResult FetchManifestAndDeltaList(const DownloadJob& manifest);
+  // Fetches Update.delta (checked against the signed release list when
+  // there is one; a signed release that lists none has none) into
+  // `deltaList`; nothing there when it cannot be had.
+  void FetchDeltaList();
   // The batch every transfer of the run goes through, so that each request
   // after the first finds a connection open; made with `downloadOptions`.
   CDownloadBatch& Downloads();

@@ -51,7 +51,8 @@ std::string CurlCaFile() {
 
 void SetCurlConnection(CURL* easy, const DownloadOptions& options, const std::string& caFile, const ProxyRoute& route) {
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  // HTTP/2 where the server offers it in the TLS handshake; plain HTTP stays 1.1.
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "MyAgent");
   // The route was chosen from the environment already: libcurl reads none of it again.
   curl_easy_setopt(easy, CURLOPT_PROXY, route.proxy.c_str());
@@ -95,6 +96,9 @@ void CurlTransfer::Prepare(CURL* easy, const ProxyRoute& route) {
   curl_easy_setopt(s, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
   curl_easy_setopt(s, CURLOPT_HTTPHEADER, headers_);
   curl_easy_setopt(s, CURLOPT_BUFFERSIZE, kReadSize);
+  // Over TLS a transfer waits for a connection being set up to say whether
+  // it multiplexes, rather than opening one of its own; plain HTTP never does.
+  curl_easy_setopt(s, CURLOPT_PIPEWAIT, address_.secure ? 1L : 0L);
   // Stalls are ours to judge, the same on every client (JobTransfer::Stalled).
   curl_easy_setopt(s, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(s, CURLOPT_XFERINFOFUNCTION, OnProgress);

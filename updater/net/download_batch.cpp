@@ -40,48 +40,28 @@ class HandlePool {
 
 }  // namespace
 
-// The multi handle keeps the connections its transfers opened.
+// The multi handle keeps the connections its transfers opened, and whether
+// the last answer came over a connection that multiplexes (HTTP/2).
 struct CDownloadBatch::Connections {
-  Connections(long limit, const ProxySetting& proxy)
-      : multi(curl_multi_init()), routes(proxy, platform::EnvironmentValue) {
+  explicit Connections(const DownloadOptions& options)
+      : multi(curl_multi_init()), routes(options.proxy, platform::EnvironmentValue) {
     if (!multi) return;
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
-    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, limit);
+    const long connections = std::max(1, options.transfers);
+    curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    curl_multi_setopt(multi, CURLMOPT_MAX_CONCURRENT_STREAMS, static_cast<long>(std::max(1, options.streams)));
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, connections);
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, connections);
   }
   ~Connections() {
-    for (CURL* easy : ahead) {
-      curl_multi_remove_handle(multi, easy);
-      curl_easy_cleanup(easy);
-    }
     if (multi) curl_multi_cleanup(multi);
   }
   Connections(const Connections&) = delete;
   Connections& operator=(const Connections&) = delete;
 
-  // `count` requests for the head of `address`, each on a connection of its own while none is free.
-  void OpenAhead(const std::string& address, long count, const DownloadOptions& options) {
-    const std::string caFile = CurlCaFile();
-    const ProxyRoute route = routes.For(address);
-    for (long i = 0; i < count; ++i) {
-      CURL* easy = curl_easy_init();
-      if (!easy) return;
-      SetCurlConnection(easy, options, caFile, route);
-      curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
-      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
-      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, kAheadLimitMs);
-      curl_multi_add_handle(multi, easy);
-      ahead.push_back(easy);
-    }
-  }
-  // Ends `easy` when it is one of those requests; its connection stays open.
-  bool EndAhead(CURL* easy) {
-    const auto found = std::find(ahead.begin(), ahead.end(), easy);
-    if (found == ahead.end()) return false;
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-    ahead.erase(found);
-    return true;
+  // The most transfers at once: one connection carries many streams, while
+  // HTTP/1.1 takes one connection for each.
+  long Limit(const DownloadOptions& options) const {
+    return std::max(1, multiplexed ? options.streams : options.transfers);
   }
 
   // Tells the log which way the transfers go, each time that changes; the
@@ -95,14 +75,9 @@ struct CDownloadBatch::Connections {
   }
 
   CURLM* multi;
-  std::vector<CURL*> ahead;
+  bool multiplexed = false;
   ProxyRoutes routes;
   std::wstring described;
-
- private:
-  // A server that does not answer the head soon is left to the transfers.
-  static constexpr long kAheadLimitMs = 5000;
-  static size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 };
 
 CDownloadBatch::CDownloadBatch(const DownloadOptions& options) : options_(options) {}
@@ -120,23 +95,14 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
   // list; one that pauses before its next attempt still holds its place.
   std::vector<std::unique_ptr<CurlTransfer>> transfers(count);
   long live = 0;
-  const long limit = std::max(1, options_.transfers);
 
   HandlePool pool;
-  if (!connections_ || !connections_->multi) connections_ = std::make_unique<Connections>(limit, options_.proxy);
+  if (!connections_ || !connections_->multi) connections_ = std::make_unique<Connections>(options_);
   CURLM* multi = connections_->multi;
   if (!multi) {
     if (count > 0) causes_.front() = L"no transfer could be set up";
     if (finished && count > 0) finished(0, DOWNLOAD_NET_ERROR);
     return order.results();
-  }
-
-  if (!aheadUrl_.empty()) {
-    const RequestAddress address = MakeRequestAddress(aheadUrl_);
-    const long own = static_cast<long>(std::min(count, static_cast<std::size_t>(limit)));
-    if (address.refused == DOWNLOAD_OK && options_.proxy.problem.empty())
-      connections_->OpenAhead(address.address, limit - own, options_);
-    aheadUrl_.clear();
   }
 
   auto end = [&](std::size_t i, DownloadResult result, std::wstring cause) {
@@ -155,7 +121,7 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
       if (states[i] != State::Waiting) continue;
       if (!transfers[i]) {
         // Jobs start in list order: every one behind this has not started either.
-        if (live >= limit) break;
+        if (live >= connections_->Limit(options_)) break;
         RequestAddress address = MakeRequestAddress(jobs[i].url);
         if (address.refused != DOWNLOAD_OK) {
           end(i, address.refused, address.refusal);
@@ -192,8 +158,11 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
     while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
       if (message->msg != CURLMSG_DONE) continue;
       CURL* easy = message->easy_handle;
-      if (connections_->EndAhead(easy)) continue;
       CURLcode code = message->data.result;
+      // The server's answer tells how many may follow at once; a transfer that got none tells nothing.
+      long version = CURL_HTTP_VERSION_NONE;
+      curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version);
+      if (version != CURL_HTTP_VERSION_NONE) connections_->multiplexed = version >= CURL_HTTP_VERSION_2_0;
       void* index = nullptr;
       curl_easy_getinfo(easy, CURLINFO_PRIVATE, &index);
       curl_multi_remove_handle(multi, easy);

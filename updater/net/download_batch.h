@@ -1,5 +1,6 @@
-// Downloads of many files over a few kept-open connections, several at once,
-// each retried and resumed after a broken transfer (see DownloadOptions).
+// Downloads of many files over a few kept-open connections, several at once
+// (many streams on one connection where the server speaks HTTP/2), each
+// retried and resumed after a broken transfer (see DownloadOptions).
 #pragma once
 
 #include <cstddef>
@@ -47,12 +48,6 @@ class CDownloadBatch {
   // same batch, so that its requests need no new connection.
   std::vector<DownloadResult> Run(const std::vector<DownloadJob>& jobs,
                                   const std::function<bool(std::size_t, DownloadResult)>& finished);
-  // Has the next Run open, beside its own transfers, connections to the
-  // server of `url` up to the transfer limit, kept for the Runs after it, so
-  // that those start on open connections (with TLS set up). On libcurl each
-  // asks for the head of `url` (HEAD), given up after a few seconds and
-  // waited for by no Run; WinINet opens its connections as requests need them.
-  void OpenAhead(const std::wstring& url) { aheadUrl_ = url; }
   // Why job `job` of the last run failed (libcurl's text, an answer's status,
   // the system's error text), from when it is reported; empty for one that did
   // not fail or was cut off.
@@ -63,7 +58,6 @@ class CDownloadBatch {
   struct Connections;
 
   DownloadOptions options_;
-  std::wstring aheadUrl_;
   std::vector<std::wstring> causes_;
   std::unique_ptr<Connections> connections_;
 };

@@ -50,7 +50,7 @@ std::vector<std::string> Requests(const std::string& log, const std::string& pat
 class DownloadBatchTest : public ::testing::Test {
  protected:
   // Short pauses; a stall limit long enough for a busy machine.
-  DownloadOptions Options(int transfers = 4) const { return {{10, 3}, {3, 100}, transfers, {}, {}}; }
+  DownloadOptions Options(int transfers = 4) const { return {{10, 3}, {3, 100}, transfers}; }
 
   DownloadJob Job(const TestHttpServer& server, const std::string& path, const std::string& name,
                   DownloadObserver* observer = nullptr) const {
@@ -104,6 +104,7 @@ TEST_F(DownloadBatchTest, FetchesSeveralAtOnceOverKeptConnectionsAndReportsInLis
 
 // A broken transfer is tried again after a pause and resumes where it broke
 // off while the server still has the same version; never one that cannot succeed.
+// An error page between them is read and dropped: its connection serves the next file too.
 TEST_F(DownloadBatchTest, TheNextRunOfTheSameBatchFindsItsConnectionOpen) {
   TempDir www;
   WriteFile(www.Path("a"), "first");
@@ -113,39 +114,40 @@ TEST_F(DownloadBatchTest, TheNextRunOfTheSameBatchFindsItsConnectionOpen) {
   {
     CDownloadBatch batch(Options(1));
     EXPECT_EQ(batch.Run({Job(server, "/files/a", "a")}, nullptr).front(), DOWNLOAD_OK);
+    EXPECT_EQ(batch.Run({Job(server, "/status/404", "missing")}, nullptr).front(), DOWNLOAD_NET_ERROR);
+    EXPECT_EQ(batch.FailureCause(0), L"the server answered 404");
     EXPECT_EQ(batch.Run({Job(server, "/files/b", "b")}, nullptr).front(), DOWNLOAD_OK);
   }
   EXPECT_EQ(Target("b"), "second");
+  EXPECT_EQ(Target("missing"), "<missing>");
   EXPECT_EQ(server.ProxyConnections(), 1);
 }
 
 #ifndef _WIN32
-// Connections opened ahead beside a run (a HEAD each) serve the next run: its
-// four transfers open none of their own, over HTTP and over HTTPS, whose
-// connections match only with the same TLS settings. WinINet opens none ahead.
-TEST_F(DownloadBatchTest, ConnectionsOpenedAheadServeTheNextRun) {
+// Over HTTP/1.1, plain or over TLS without HTTP/2 from the server, a run
+// after the first opens the other connections with its own first transfers,
+// up to the limit, and asks for nothing beside the files.
+TEST_F(DownloadBatchTest, OverHttp11TheFirstTransfersOpenTheOtherConnections) {
   TempDir www;
   TempDir certFolder;
-  for (const char* name : {"a", "b", "c", "d", "e"}) WriteFile(www.Path(name), std::string(1000, name[0]));
+  const std::vector<std::string> names = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+  for (const std::string& name : names) WriteFile(www.Path(name), std::string(1000, name[0]));
   const testsupport::TestCertificates certs = testsupport::MakeTestCertificates(certFolder.path());
   testsupport::ScopedEnv trust("SSL_CERT_FILE", certs.caFile);
   for (const testsupport::TestCertificates* tls : {static_cast<const testsupport::TestCertificates*>(nullptr), &certs}) {
     SCOPED_TRACE(tls ? "https" : "http");
-    TestHttpServer::Proxy proxy{0, 0};
+    TestHttpServer::Proxy proxy{20, 0};
     TestHttpServer server({www.path(), tls, true, &proxy});
     CDownloadBatch batch(Options());
-    batch.OpenAhead(server.WUrl("/files/a"));
-    // The run and the three opened ahead start together, each on a connection of its own.
     EXPECT_EQ(batch.Run({Job(server, "/files/a", "a")}, nullptr), std::vector<DownloadResult>{DOWNLOAD_OK});
+    EXPECT_EQ(server.ProxyConnections(), 1);
     std::vector<DownloadJob> jobs;
-    for (const char* name : {"b", "c", "d", "e"}) jobs.push_back(Job(server, std::string("/files/") + name, name));
-    EXPECT_EQ(batch.Run(jobs, nullptr), std::vector<DownloadResult>(4, DOWNLOAD_OK));
-    EXPECT_EQ(Target("e"), std::string(1000, 'e'));
+    for (std::size_t i = 1; i < names.size(); ++i) jobs.push_back(Job(server, "/files/" + names[i], names[i]));
+    EXPECT_EQ(batch.Run(jobs, nullptr), std::vector<DownloadResult>(jobs.size(), DOWNLOAD_OK));
+    EXPECT_EQ(Target("i"), std::string(1000, 'i'));
     const std::string log = server.RequestLog();
-    std::size_t heads = 0;
-    for (std::size_t at = 0; (at = log.find("HEAD /files/a HTTP/1.1\n", at)) != std::string::npos; ++at) ++heads;
-    EXPECT_EQ(heads, 3u) << log;
-    EXPECT_EQ(Requests(log).size(), 8u) << log;  // the five files and the three heads, none asked twice
+    EXPECT_EQ(Requests(log).size(), names.size()) << log;  // one GET a file, no HEAD
+    EXPECT_EQ(log.find("HEAD "), std::string::npos) << log;
     EXPECT_EQ(server.ProxyConnections(), 4);
   }
 }

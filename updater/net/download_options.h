@@ -28,13 +28,17 @@ struct DownloadRetry {
 struct DownloadOptions {
   DownloadTimeouts timeouts;
   DownloadRetry retry;
-  // At once, each on a connection kept open for the next; a job pausing
-  // before its next attempt holds its place among them.
+  // At once over HTTP/1.1, each on a connection kept open for the next; a
+  // job pausing before its next attempt holds its place among them. Also the
+  // most connections to one server.
   int transfers = 4;
+  // At once once the server has answered over HTTP/2, all on one connection
+  // as far as the server's own bound allows.
+  int streams = 100;
   // The proxy the transfers go through (the system's by default).
-  ProxySetting proxy;
+  ProxySetting proxy = {};
   // Told, for the log, which proxy the transfers use and when an unreachable
   // one is left for direct connections; may be called from any of the
   // batch's threads. Empty: nobody is told.
-  std::function<void(const std::wstring& line)> notice;
+  std::function<void(const std::wstring& line)> notice = {};
 };

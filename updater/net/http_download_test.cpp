@@ -30,7 +30,7 @@ class HttpDownloadTest : public ::testing::Test {
  protected:
   // Short enough for the silent server, long enough for a busy machine; one
   // quick retry.
-  HttpDownloadTest() { client_.SetOptions({{10, 3}, {2, 100}, 1, {}, {}}); }
+  HttpDownloadTest() { client_.SetOptions({{10, 3}, {2, 100}, 1}); }
 
   DownloadResult Get(const std::string& url) { return client_.Download(W(url), W(Target())); }
   std::string Target() const { return dir_.Path("target.bin"); }

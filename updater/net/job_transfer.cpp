@@ -12,6 +12,9 @@ constexpr std::size_t kWriteBlock = 256 * 1024;
 // A long transfer flushes its bytes and records them in its tag this often,
 // so that a run cut off by a power loss resumes behind them, not from zero.
 constexpr std::uint64_t kCheckpointBytes = 8 * 1024 * 1024;
+// An error page up to this size is read and dropped, so that its connection
+// serves the next request; a longer one is cut off with its connection.
+constexpr std::uint64_t kMaxErrorPage = 64 * 1024;
 
 }  // namespace
 
@@ -32,12 +35,11 @@ JobTransfer::~JobTransfer() {
 std::vector<std::string> JobTransfer::StartAttempt() {
   ++attempts_;
   head_ = ResponseHead{};
-  secureSeen_ = began_ = fileError_ = stalled_ = tooLong_ = false;
+  secureSeen_ = requested_ = began_ = fileError_ = stalled_ = tooLong_ = errorPage_ = false;
   fault_ = Fault::None;
   fileCause_.clear();
   expectedBody_.reset();
   bodyBytes_ = 0;
-  stall_.Start(Clock::now());
 
   std::vector<std::string> headers = {"Cache-Control: no-cache", "Pragma: no-cache"};
   offset_ = 0;
@@ -57,6 +59,9 @@ std::vector<std::string> JobTransfer::StartAttempt() {
 
 bool JobTransfer::OnRequest(bool secure) {
   if (secureSeen_ && !secure) return false;
+  // Time spent waiting for a free connection or stream is not a stall.
+  if (!requested_) stall_.Start(Clock::now());
+  requested_ = true;
   secureSeen_ = secureSeen_ || secure;
   return true;
 }
@@ -72,7 +77,7 @@ bool JobTransfer::OnHeadEnd() {
     return false;
   }
   if (head_.status < 200) return true;  // an interim answer
-  if (head_.status >= 400) return false;  // an error page is not the file
+  if (head_.status >= 400) return errorPage_ = true;  // an error page is not the file
   // A redirect that is followed creates nothing; the page of one that is not is not the file either.
   if (IsRedirect()) return Redirects();
   if (head_.contentLength && Exceeds(BodyStart() + *head_.contentLength)) {
@@ -83,6 +88,10 @@ bool JobTransfer::OnHeadEnd() {
 }
 
 bool JobTransfer::OnBody(const char* data, std::size_t size) {
+  if (errorPage_) {
+    bodyBytes_ += size;
+    return bodyBytes_ <= kMaxErrorPage;
+  }
   if (Exceeds(BodyStart() + bodyBytes_ + size)) {
     tooLong_ = true;
     return false;
@@ -100,7 +109,7 @@ bool JobTransfer::OnBody(const char* data, std::size_t size) {
 }
 
 bool JobTransfer::Stalled(Clock::time_point now) {
-  stalled_ = stalled_ || stall_.Stalled(now);
+  stalled_ = stalled_ || (requested_ && stall_.Stalled(now));
   return stalled_;
 }
 

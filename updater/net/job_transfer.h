@@ -40,18 +40,20 @@ class JobTransfer {
   // a Range when it resumes the target.
   std::vector<std::string> StartAttempt();
   // Before each request of the attempt's redirect chain: false when the chain
-  // would leave HTTPS for plain HTTP.
+  // would leave HTTPS for plain HTTP. The stall watch starts at the first.
   bool OnRequest(bool secure);
   // A line of a response head, its status line included. Each response of a
   // redirect chain starts again with its status line.
   void OnHeaderLine(std::string_view line);
-  // The head has ended; false: stop the transfer (an error status, a redirect
-  // that is not followed, a range that does not continue the file, a file
-  // that cannot be opened).
+  // The head has ended; false: stop the transfer (a redirect that is not
+  // followed, a range that does not continue the file, a file that cannot be
+  // opened). After an error status the transfer goes on: a short page is read
+  // and dropped, so that the connection stays open, and the attempt fails.
   bool OnHeadEnd();
   // Bytes of the body; false: stop the transfer.
   bool OnBody(const char* data, std::size_t size);
-  // Whether the attempt has stalled by now (StallWatch); it then ends as Broken.
+  // Whether the attempt has stalled by now (StallWatch), never before its
+  // first request (connecting has its own time-out); it then ends as Broken.
   bool Stalled(Clock::time_point now);
   // After the attempt: Done with `result`, or Retry once `notBefore` has passed.
   // `carrierCause`: why the client ended the attempt, in its own words.
@@ -99,12 +101,14 @@ class JobTransfer {
   // The response of the current attempt.
   ResponseHead head_;
   bool secureSeen_ = false;
+  bool requested_ = false;
   std::optional<std::uint64_t> expectedBody_;
   std::uint64_t bodyBytes_ = 0;
   bool began_ = false;
   bool fileError_ = false;
   Fault fault_ = Fault::None;
   bool tooLong_ = false;  // cut at the job's byte limit
+  bool errorPage_ = false;  // the body is an error page, dropped
   bool stalled_ = false;
   StallWatch stall_;
 

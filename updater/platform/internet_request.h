@@ -38,7 +38,8 @@ class InternetSession {
  public:
   // Through `proxy`. A connection that takes longer than `connectMs`, or a
   // wait for data longer than `receiveMs`, times out. At most
-  // `connectionsPerServer` at once.
+  // `connectionsPerServer` at once. HTTP/2 is asked for where the client has
+  // it (Windows 10 and later).
   InternetSession(const std::wstring& agent, long connectMs, long receiveMs, int connectionsPerServer,
                   const InternetProxy& proxy);
   ~InternetSession();
@@ -64,12 +65,13 @@ class InternetSession {
 
 struct RequestState;
 
-// One GET in HTTP/1.1. No cache, no cookies, redirects are not followed;
-// HTTPS is verified against the system's trust store, and no certificate
-// error is ignored. No authentication on a direct session; through a proxy
-// the client answers the proxy's demand itself (a named proxy's credentials,
-// else the user's logon where the client offers it: Negotiate, NTLM). One
-// thread makes the calls and owns the handles.
+// One GET, in HTTP/2 where the server and the client offer it, else in
+// HTTP/1.1. No cache, no cookies, redirects are not followed; HTTPS is
+// verified against the system's trust store, and no certificate error is
+// ignored. No authentication on a direct session; through a proxy the client
+// answers the proxy's demand itself (a named proxy's credentials, else the
+// user's logon where the client offers it: Negotiate, NTLM). One thread makes
+// the calls and owns the handles.
 class InternetRequest {
  public:
   // Opens the request; nothing is sent yet. `url` is
@@ -93,6 +95,9 @@ class InternetRequest {
   // Whether it failed because no connection could be made to the first hop
   // (the server, or the proxy when there is one): refused or not resolved.
   bool unconnected() const { return unconnected_; }
+  // Whether the answer came over HTTP/2, whose connection carries many
+  // requests at once; false where the client cannot tell.
+  bool Multiplexed() const;
   // The status line and the header lines of the response, each ending in CRLF.
   std::string Head();
   // Bytes of the body read into `buffer`, 0 at its end, -1 on a failure.

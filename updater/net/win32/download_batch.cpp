@@ -36,7 +36,7 @@ std::unique_ptr<platform::InternetSession> OpenSession(const DownloadOptions& op
 
 // The session keeps the connections open for the next transfer; closing it
 // closes them. Once the system's proxy could not be reached, a direct session
-// serves the rest of the run.
+// serves the rest of the run. `multiplexed`: the last answer came over HTTP/2.
 struct CDownloadBatch::Connections {
   explicit Connections(const DownloadOptions& options) : session(OpenSession(options, SessionProxy(options.proxy))) {
     const ProxySetting& setting = options.proxy;
@@ -57,6 +57,10 @@ struct CDownloadBatch::Connections {
       options.notice(L"downloads go without a proxy (update_proxy is direct)");
   }
 
+  // The most transfers at once: one HTTP/2 connection carries many.
+  std::size_t Limit(const DownloadOptions& options) const {
+    return static_cast<std::size_t>(std::max(1, multiplexed ? options.streams : options.transfers));
+  }
   // The session the next transfer uses, and its route.
   const platform::InternetSession& Current() const { return direct ? *direct : *session; }
   InternetRoute CurrentRoute() const { return direct ? InternetRoute{} : route; }
@@ -74,6 +78,7 @@ struct CDownloadBatch::Connections {
   std::unique_ptr<platform::InternetSession> session;
   InternetRoute route;
   std::unique_ptr<platform::InternetSession> direct;
+  bool multiplexed = false;
 };
 
 CDownloadBatch::CDownloadBatch(const DownloadOptions& options) : options_(options) {}
@@ -102,6 +107,7 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
   std::mutex mutex;
   std::condition_variable changed;
   std::size_t next = 0;
+  std::size_t active = 0;  // workers still taking jobs
   bool over = false;
   StopSignal stop;
   // Each worker takes the next job in list order; nothing starts behind a failure.
@@ -116,23 +122,25 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
       for (int tries = 0; tries < 2; ++tries) {
         const platform::InternetSession& session = connections.Current();
         const InternetRoute route = connections.CurrentRoute();
+        bool multiplexed = connections.multiplexed;
         lock.unlock();
-        result = RunInternetTransfer(session, route, jobs[i], options_, stop, cause, unreachable);
+        result = RunInternetTransfer(session, route, jobs[i], options_, stop, cause, unreachable, multiplexed);
         lock.lock();
+        connections.multiplexed = multiplexed;
         if (!(unreachable && route.mayGoDirect) || !connections.GoDirect(options_, cause)) break;
       }
       causes_[i] = std::move(cause);
       order.End(i, result);
       changed.notify_all();
     }
+    --active;
   };
   std::vector<std::thread> workers;
-  const std::size_t workerCount = std::min<std::size_t>(count, static_cast<std::size_t>(std::max(1, options_.transfers)));
-  for (std::size_t w = 0; w < workerCount; ++w) workers.emplace_back(work);
-
-  // Reports on this thread, outside the lock, so that the workers go on meanwhile.
+  // Reports on this thread, outside the lock, so that the workers go on
+  // meanwhile; more workers join once an answer came over HTTP/2.
   std::unique_lock<std::mutex> lock(mutex);
   while (true) {
+    for (; !over && next + active < count && active < connections.Limit(options_); ++active) workers.emplace_back(work);
     std::vector<std::pair<std::size_t, DownloadResult>> ready;
     over = !order.Report([&](std::size_t i, DownloadResult result) {
       ready.emplace_back(i, result);

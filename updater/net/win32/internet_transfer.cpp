@@ -41,7 +41,7 @@ bool ReadHead(platform::InternetRequest& request, JobTransfer& transfer) {
 
 // One attempt: the request, the redirects it leads to, and the body.
 Ending Attempt(const platform::InternetSession& session, const RequestAddress& address, JobTransfer& transfer,
-               StopSignal& stop, bool& unconnected) {
+               StopSignal& stop, bool& unconnected, bool& multiplexed) {
   std::vector<std::string> headers = transfer.StartAttempt();
   std::string url = address.address;
   bool secure = address.secure;
@@ -53,6 +53,7 @@ Ending Attempt(const platform::InternetSession& session, const RequestAddress& a
       unconnected = request.unconnected();
       return EndingOf(request.failure());
     }
+    multiplexed = request.Multiplexed();
     if (!ReadHead(request, transfer)) return Ending::Broken;
     if (!transfer.OnHeadEnd()) return Ending::Failed;
     if (transfer.Redirects()) {
@@ -79,7 +80,7 @@ Ending Attempt(const platform::InternetSession& session, const RequestAddress& a
 
 DownloadResult RunInternetTransfer(const platform::InternetSession& session, const InternetRoute& route,
                                    const DownloadJob& job, const DownloadOptions& options, StopSignal& stop,
-                                   std::wstring& cause, bool& unreachable) {
+                                   std::wstring& cause, bool& unreachable, bool& multiplexed) {
   unreachable = false;
   RequestAddress address = MakeRequestAddress(job.url);
   if (address.refused != DOWNLOAD_OK) {
@@ -89,7 +90,7 @@ DownloadResult RunInternetTransfer(const platform::InternetSession& session, con
   JobTransfer transfer(job, options);
   while (true) {
     bool unconnected = false;
-    const Ending ending = Attempt(session, address, transfer, stop, unconnected);
+    const Ending ending = Attempt(session, address, transfer, stop, unconnected, multiplexed);
     // Through a proxy the first hop is the proxy: the server has seen nothing.
     unreachable = unconnected && !route.proxy.empty();
     if (unreachable && route.mayGoDirect) {

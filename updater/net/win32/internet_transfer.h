@@ -20,7 +20,9 @@ struct InternetRoute {
 };
 
 // `stop` cuts the transfer off at once, in a call blocked on the network or
-// during a pause; what arrived stays in the target then. `cause` says why a transfer failed.
+// during a pause; what arrived stays in the target then. `cause` says why a
+// transfer failed; `multiplexed` whether the last answer came over HTTP/2
+// (left as it was when none came).
 DownloadResult RunInternetTransfer(const platform::InternetSession& session, const InternetRoute& route,
                                    const DownloadJob& job, const DownloadOptions& options, StopSignal& stop,
-                                   std::wstring& cause, bool& unreachable);
+                                   std::wstring& cause, bool& unreachable, bool& multiplexed);

@@ -103,6 +103,10 @@ InternetSession::InternetSession(const std::wstring& agent, long connectMs, long
     return;
   }
   SetTimeouts(session, connectMs, receiveMs);
+  // HTTP/2 where the server offers it over TLS (Windows 10 and later); an
+  // older client refuses the option and speaks HTTP/1.1 as before.
+  DWORD protocols = HTTP_PROTOCOL_FLAG_HTTP2;
+  InternetSetOptionW(session, INTERNET_OPTION_ENABLE_HTTP_PROTOCOL, &protocols, sizeof protocols);
   // One try per connection: the caller decides about trying again.
   DWORD retries = 1;
   InternetSetOptionW(session, INTERNET_OPTION_CONNECT_RETRIES, &retries, sizeof retries);
@@ -228,6 +232,14 @@ bool InternetRequest::Send(const std::vector<std::string>& headers) {
         return HttpSendRequestW(request, lines.c_str(), static_cast<DWORD>(lines.size()), nullptr, 0);
       },
       later);
+}
+
+bool InternetRequest::Multiplexed() const {
+  DWORD used = 0;
+  DWORD size = sizeof used;
+  return failure_ == InternetFailure::None &&
+         InternetQueryOptionW(request_, INTERNET_OPTION_HTTP_PROTOCOL_USED, &used, &size) &&
+         (used & HTTP_PROTOCOL_FLAG_HTTP2) != 0;
 }
 
 std::string InternetRequest::Head() {
