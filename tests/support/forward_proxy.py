@@ -5,7 +5,8 @@
 
 Plain requests in absolute form ("GET http://host:port/path") are passed on,
 each on a connection of its own; CONNECT opens a tunnel (HTTPS). With --user
-every request and CONNECT needs those basic credentials (407 otherwise);
+every request and CONNECT needs those basic credentials (407 otherwise, on a
+connection kept for the request again);
 --refuse answers 403 to all of them. Only targets on 127.0.0.1 are reached
 (403 for any other). The log gets a line per request, "METHOD TARGET auth=
 none|ok|bad", and "upstream PORT" for the local port of each connection made
@@ -36,8 +37,9 @@ class Proxy:
             return "none"
         return "ok" if given == self.expected else "bad"
 
-    async def answer(self, writer, status, reason, extra=""):
-        writer.write(f"HTTP/1.1 {status} {reason}\r\n{extra}Content-Length: 0\r\nConnection: close\r\n\r\n".encode())
+    async def answer(self, writer, status, reason, extra="", close=True):
+        ending = "Connection: close\r\n" if close else ""
+        writer.write(f"HTTP/1.1 {status} {reason}\r\n{extra}Content-Length: 0\r\n{ending}\r\n".encode())
         await writer.drain()
 
     async def upstream(self, host, port):
@@ -64,28 +66,33 @@ class Proxy:
                     pass
 
     async def serve(self, reader, writer):
-        try:
-            head = await reader.readuntil(b"\r\n\r\n")
-        except (asyncio.IncompleteReadError, asyncio.LimitOverrunError, ConnectionError):
-            writer.close()
-            return
-        lines = head.decode("latin-1").split("\r\n")
-        method, target, _ = (lines[0].split(" ") + ["", ""])[:3]
-        headers = {}
-        for line in lines[1:]:
-            if ":" in line:
-                name, value = line.split(":", 1)
-                headers[name.strip().lower()] = value.strip()
-        state = self.auth_state(headers)
-        self.log(f"{method} {target} auth={state}")
-        if self.args.refuse:
-            await self.answer(writer, 403, "Forbidden")
-        elif self.expected and state != "ok":
-            await self.answer(writer, 407, "Proxy Authentication Required", 'Proxy-Authenticate: Basic realm="test"\r\n')
-        elif method == "CONNECT":
-            await self.tunnel(target, reader, writer)
-        else:
-            await self.forward(method, target, lines, reader, writer)
+        # A demand for credentials keeps the connection, as real proxies do,
+        # for the request again with them.
+        while True:
+            try:
+                head = await reader.readuntil(b"\r\n\r\n")
+            except (asyncio.IncompleteReadError, asyncio.LimitOverrunError, ConnectionError):
+                break
+            lines = head.decode("latin-1").split("\r\n")
+            method, target, _ = (lines[0].split(" ") + ["", ""])[:3]
+            headers = {}
+            for line in lines[1:]:
+                if ":" in line:
+                    name, value = line.split(":", 1)
+                    headers[name.strip().lower()] = value.strip()
+            state = self.auth_state(headers)
+            self.log(f"{method} {target} auth={state}")
+            if self.args.refuse:
+                await self.answer(writer, 403, "Forbidden")
+            elif self.expected and state != "ok":
+                await self.answer(writer, 407, "Proxy Authentication Required",
+                                  'Proxy-Authenticate: Basic realm="test"\r\n', close=False)
+                continue
+            elif method == "CONNECT":
+                await self.tunnel(target, reader, writer)
+            else:
+                await self.forward(method, target, lines, reader, writer)
+            break
         writer.close()
 
     async def tunnel(self, target, reader, writer):

@@ -172,18 +172,23 @@ bool CurlTransfer::CredentialsGiven() const {
 }
 
 CurlTransfer::Next CurlTransfer::Finish(CURLcode code, bool mayGoDirect) {
-  if (code == CURLE_OK) return job_.Finish(JobTransfer::Ending::Complete);
-  long osError = 0;
-  curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError);
-  JobTransfer::Ending ending = CurlEnding(code, osError);
-  std::wstring cause = platform::Utf8ToWide(errorText_[0] ? errorText_ : curl_easy_strerror(code));
-  if (route_.ViaProxy()) {
-    cause = ProxyCause(code, cause, ending);
-    // Nothing of this attempt reached the server: it is made again without the proxy.
-    if (!proxyFailure_.empty() && mayGoDirect) return Next::Retry;
+  Next next = Next::Done;
+  if (code == CURLE_OK) {
+    // An error page read whole ends here too.
+    next = job_.Finish(JobTransfer::Ending::Complete);
+  } else {
+    long osError = 0;
+    curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError);
+    JobTransfer::Ending ending = CurlEnding(code, osError);
+    std::wstring cause = platform::Utf8ToWide(errorText_[0] ? errorText_ : curl_easy_strerror(code));
+    if (route_.ViaProxy()) {
+      cause = ProxyCause(code, cause, ending);
+      // Nothing of this attempt reached the server: it is made again without the proxy.
+      if (!proxyFailure_.empty() && mayGoDirect) return Next::Retry;
+    }
+    next = job_.Finish(ending, cause);
   }
-  Next next = job_.Finish(ending, cause);
-  if (route_.ViaProxy())
+  if (route_.ViaProxy() && job_.result != DOWNLOAD_OK)
     job_.failureCause = ProxyAnswerCause(job_.failureCause, job_.status(),
                                          L"the proxy " + route_.name + L" (" + route_.origin + L")", CredentialsGiven());
   return next;
