@@ -24,3 +24,22 @@ std::optional<KeysFile> ReadKeysFile(const std::wstring& path, std::string& prob
   }
   return KeysFile{std::move(*text), std::move(read.chain)};
 }
+
+std::optional<KeysFile> ReadKeysForSigning(const std::wstring& path, const crypto::Ed25519PublicKey& signingKey,
+                                           std::int64_t now, std::string& problem) {
+  std::optional<KeysFile> keys = ReadKeysFile(path, problem);
+  if (!keys) return std::nullopt;
+  const KeyStatement& inForce = keys->chain.back();
+  const std::string name = platform::WideToUtf8(path) + ": version " + std::to_string(inForce.version);
+  if (!inForce.Lists(signingKey))
+    problem = name + " does not list the signing key, so clients would refuse the release";
+  else if (now >= inForce.expires)
+    problem = name + " has expired; lmpublish certify a new statement";
+  else
+    return keys;
+  return std::nullopt;
+}
+
+KeysReference ReferenceOf(const KeysFile& keys) {
+  return {keys.text.size(), crypto::Sha256Of(keys.text), keys.chain.back().root};
+}

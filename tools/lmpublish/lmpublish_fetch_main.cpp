@@ -11,9 +11,9 @@ namespace {
 
 const char kUsage[] =
     "Usage: lmpublish-fetch BASE_URL FOLDER\n"
-    "Downloads the release served at BASE_URL (Update.ini, Update.sig and every package\n"
-    "Update.ini names) into FOLDER; lmpublish verify starts it for a release given by\n"
-    "its address.\n"
+    "Downloads the release served at BASE_URL (Update.ini, Update.sig, the Update.keys it\n"
+    "names and every package Update.ini names) into FOLDER; lmpublish verify starts it\n"
+    "for a release given by its address.\n"
     "exit status: 0 once every download was tried, 2 usage error\n";
 
 }  // namespace

@@ -59,9 +59,16 @@ int Keygen(const std::vector<std::string>& args) {
 bool IsAddress(const std::string& text) { return text.starts_with("http://") || text.starts_with("https://"); }
 
 int Verify(const std::vector<std::string>& args) {
-  if (args.size() != 3 || args[1] != "--key") return UsageError("expected verify RELEASE --key PUBLIC_KEY");
+  if (args.size() != 3 || (args[1] != "--key" && args[1] != "--root"))
+    return UsageError("expected verify RELEASE --key PUBLIC_KEY, or verify RELEASE --root ROOT_PUBLIC_KEY");
   const std::optional<crypto::Ed25519PublicKey> key = ReadPublicKeyArgument(args[2]);
   if (!key) return UsageError(args[2] + ": neither a public key nor a file holding one");
+  // A client whose installer wrote update_root_key has accepted no statement yet.
+  ReleaseAuthority authority;
+  if (args[1] == "--root")
+    authority.root = KeysTrust{*key, 0};
+  else
+    authority.signingKey = key;
 
   std::wstring folder = platform::Utf8ToWide(args[0]);
   std::optional<std::wstring> fetched;
@@ -81,7 +88,8 @@ int Verify(const std::vector<std::string>& args) {
     }
   }
   std::string warning;
-  const std::vector<std::string> problems = VerifyReleaseFolder(folder, *key, UnixTimeNow(), &warning);
+  const std::vector<std::string> problems = VerifyReleaseFolder(folder, authority, UnixTimeNow(), &warning);
+  // The share as the list says it, whichever key signed it.
   const ReadReleaseResult read = ReadReleaseFolderList(folder, *key);
   if (fetched) platform::RemoveFolderTree(*fetched);
   if (!warning.empty()) std::fprintf(stderr, "lmpublish: warning: %s\n", warning.c_str());

@@ -13,8 +13,9 @@ std::string PublishUsage() {
     "  or:  lmpublish certify ROOT_SECRET_KEY_FILE --key PUBLIC_KEY [--key ...] --version N\n"
     "           [--expires DAYS] [--serial-floor N] [--previous-root OLD_ROOT_SECRET_KEY_FILE]\n"
     "           [--chain OLD_KEYS_FILE] --out KEYS_FILE\n"
-    "  or:  lmpublish verify RELEASE --key PUBLIC_KEY\n"
-    "  or:  lmpublish resign RELEASE --sign SECRET_KEY_FILE [--serial N] [--expires DAYS]\n"
+    "  or:  lmpublish verify RELEASE (--key PUBLIC_KEY | --root ROOT_PUBLIC_KEY)\n"
+    "  or:  lmpublish resign RELEASE --sign SECRET_KEY_FILE [--keys KEYS_FILE] [--serial N]\n"
+    "           [--expires DAYS]\n"
     "  or:  lmpublish rollout RELEASE PERCENT --sign SECRET_KEY_FILE [--serial N] [--expires DAYS]\n"
     "\n"
     "Publishing writes OUT_FOLDER/Update.ini and one package NAME.acm per file of\n"
@@ -36,6 +37,9 @@ std::string PublishUsage() {
     "  --sign SECRET_KEY_FILE    also write OUT_FOLDER/Update.sig, the signed list of\n"
     "                            Update.ini and every package (with --only-changed the\n"
     "                            previous folder's Update.sig gives the unchanged ones)\n"
+    "  --keys KEYS_FILE          also write OUT_FOLDER/Update.keys, the key statement of\n"
+    "                            lmpublish certify, named in Update.sig; it must list the\n"
+    "                            --sign key\n"
     "  --serial N                the release's serial (default: the current Unix time)\n"
     "  --expires DAYS            clients refuse the release after DAYS days (default 30)\n"
     "  --rollout PERCENT         only PERCENT (1 to 100) of the installations take the\n"
@@ -54,13 +58,15 @@ std::string PublishUsage() {
     "root (the old root signs too); --chain OLD_KEYS_FILE keeps the changes of root that\n"
     "statement carries, so that clients that skipped releases follow them.\n"
     "\n"
-    "verify checks a release folder or base URL as a client would; PUBLIC_KEY is the Base64\n"
-    "line or a file holding it. Prints one line per problem, and a warning when the\n"
-    "release expires within 7 days.\n"
+    "verify checks a release folder or base URL as a client would: one with update_public_key\n"
+    "PUBLIC_KEY, or with update_root_key ROOT_PUBLIC_KEY (the key statement's chain from that\n"
+    "root); each is the Base64 line or a file holding it. Prints one line per problem, and a\n"
+    "warning when the release or its key statement expires within 7 days.\n"
     "\n"
     "resign writes a new RELEASE/Update.sig for the release folder as it stands, leaving\n"
     "Update.ini and the packages alone: the folder must match its current Update.sig,\n"
-    "signed with this key (expired or not). The serial must be above the old one\n"
+    "signed with this key (expired or not) or with one that the release's Update.keys lists;\n"
+    "--keys puts in a new key statement. The serial must be above the old one\n"
     "(default: the current Unix time, or the old serial + 1 when that is higher); the\n"
     "release expires DAYS days ahead (default 30).\n"
     "\n"
@@ -112,7 +118,9 @@ std::string ParseActionRequest(const std::string& arg, bool isRegister, ActionRe
   return ActionProblem(request.action, isRegister);
 }
 
-bool IsSigningOption(const std::string& arg) { return arg == "--sign" || arg == "--serial" || arg == "--expires"; }
+bool IsSigningOption(const std::string& arg) {
+  return arg == "--sign" || arg == "--keys" || arg == "--serial" || arg == "--expires";
+}
 
 // A share of installations in percent, from `least` to 100.
 std::string ParseShare(const std::string& value, unsigned least, std::optional<unsigned>& share) {
@@ -123,11 +131,12 @@ std::string ParseShare(const std::string& value, unsigned least, std::optional<u
              : "not a percentage from " + std::to_string(least) + " to 100";
 }
 
-// The value of --sign, --serial or --expires; a problem, or empty.
+// The value of --sign, --keys, --serial or --expires; a problem, or empty.
 std::string ParseSigningValue(const std::string& arg, const std::string& value, PublishOptions& o) {
-  if (arg == "--sign") {
-    if (o.secretKeyFile) return "given twice";
-    o.secretKeyFile = platform::Utf8ToWide(value);
+  if (arg == "--sign" || arg == "--keys") {
+    std::optional<std::wstring>& file = arg == "--sign" ? o.secretKeyFile : o.keysFile;
+    if (file) return "given twice";
+    file = platform::Utf8ToWide(value);
     return "";
   }
   if (arg == "--serial") {
@@ -202,8 +211,12 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
       return parsed;
     }
   }
-  if ((o.serial || o.expiresDays || o.rollout) && !o.secretKeyFile) {
-    parsed.error = std::string(o.serial ? "--serial" : o.expiresDays ? "--expires" : "--rollout") + " needs --sign";
+  if ((o.serial || o.expiresDays || o.rollout || o.keysFile) && !o.secretKeyFile) {
+    parsed.error = std::string(o.serial        ? "--serial"
+                               : o.expiresDays ? "--expires"
+                               : o.rollout     ? "--rollout"
+                                               : "--keys") +
+                   " needs --sign";
     return parsed;
   }
   if (positional.size() != 2) {

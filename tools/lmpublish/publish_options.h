@@ -21,6 +21,7 @@ struct PublishOptions {
   std::optional<std::wstring> previousManifest;  // --only-changed
   std::vector<std::wstring> deltaFrom;           // earlier build folders
   std::optional<std::wstring> secretKeyFile;     // --sign
+  std::optional<std::wstring> keysFile;          // --keys: the key statement put in as Update.keys
   std::optional<std::uint64_t> serial;           // default: the current Unix time
   std::optional<std::uint32_t> expiresDays;      // default: kDefaultExpiryDays
   std::optional<unsigned> rollout;               // percent of installations; default: all
@@ -40,7 +41,7 @@ struct ParsedOptions {
 // `args` without the program name.
 ParsedOptions ParsePublishOptions(const std::vector<std::string>& args);
 
-// lmpublish resign RELEASE --sign KEY [--serial N] [--expires DAYS]: the
+// lmpublish resign RELEASE --sign KEY [--keys KEYS_FILE] [--serial N] [--expires DAYS]: the
 // release folder in `outFolder`, the rest in the signing options.
 ParsedOptions ParseResignOptions(const std::vector<std::string>& args);
 

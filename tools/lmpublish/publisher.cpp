@@ -4,6 +4,7 @@
 
 #include "build_folder_walk.h"
 #include "delta_packages.h"
+#include "keys_file.h"
 #include "manifest_writer.h"
 #include "package_maker.h"
 #include "platform/file_system.h"
@@ -58,6 +59,7 @@ PublishResult Publish(const PublishOptions& options, const std::function<void(st
   for (const std::wstring& oldBuild : options.deltaFrom)
     if (!platform::IsDirectory(oldBuild + L"/.")) problems.push_back(Utf8(oldBuild) + ": not a folder");
   std::optional<crypto::Ed25519SecretKey> key;
+  std::optional<KeysFile> keys;
   std::optional<ReleaseList> previousList;
   const std::uint64_t serial = options.serial.value_or(static_cast<std::uint64_t>(UnixTimeNow()));
   if (options.secretKeyFile) {
@@ -65,6 +67,9 @@ PublishResult Publish(const PublishOptions& options, const std::function<void(st
     key = ReadSecretKeyFile(*options.secretKeyFile, problem);
     if (key && previousManifest)
       previousList = ReadPreviousReleaseList(*previousManifest, key->publicKey, problem);
+    if (!problem.empty()) problems.push_back(problem);
+    problem.clear();
+    if (key && options.keysFile) keys = ReadKeysForSigning(*options.keysFile, key->publicKey, UnixTimeNow(), problem);
     if (!problem.empty()) problems.push_back(problem);
     // Clients refuse a serial at or below the one they accepted for another list.
     if (previousList && serial <= previousList->serial)
@@ -112,7 +117,13 @@ PublishResult Publish(const PublishOptions& options, const std::function<void(st
     const std::int64_t now = UnixTimeNow();
     SigningRequest request{&*key, serial,
                            now + kSecondsPerDay * options.expiresDays.value_or(kDefaultExpiryDays),
-                           options.rollout.value_or(kFullRollout), previousList ? &*previousList : nullptr, {}};
+                           options.rollout.value_or(kFullRollout), previousList ? &*previousList : nullptr, {},
+                           std::nullopt};
+    if (keys) {
+      if (!WriteFileAtomically(options.outFolder + L"/" + platform::Utf8ToWide(kKeysName), keys->text))
+        return Refuse({Utf8(options.outFolder) + "/" + kKeysName + ": cannot be written"});
+      request.keys = ReferenceOf(*keys);
+    }
     if (!options.deltaFrom.empty()) {
       std::vector<std::string> signedNames = {delta::kDeltaListName};
       for (const delta::DeltaEntry& entry : deltas) signedNames.push_back(Utf8(entry.name));

@@ -5,8 +5,8 @@
 
 #include <string>
 
-// Downloads Update.sig, Update.ini and the package of every task of that
-// Update.ini from `baseUrl` into `folder`. Files the server does not give
+// Downloads Update.sig, the Update.keys it names, Update.ini and the package
+// of every task of that Update.ini from `baseUrl` into `folder`. Files the server does not give
 // are left out (the checks of the folder report them); why each failed is
 // written to standard error.
 void FetchRelease(const std::wstring& baseUrl, const std::wstring& folder);

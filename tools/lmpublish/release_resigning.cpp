@@ -2,11 +2,32 @@
 
 #include <algorithm>
 
+#include "keys_file.h"
 #include "manifest_writer.h"
 #include "platform/text_convert.h"
 #include "release/release_signature.h"
 #include "release_verification.h"
 #include "secret_key_file.h"
+
+namespace {
+
+// The key statement the renewed list names: `options.keysFile`, or else the
+// folder's own, when the old list names one; it must list the signing key.
+std::optional<KeysFile> StatementToName(const PublishOptions& options, const ReleaseList& old,
+                                        const crypto::Ed25519PublicKey& key, std::int64_t now, std::string& problem) {
+  if (options.keysFile) return ReadKeysForSigning(*options.keysFile, key, now, problem);
+  if (!old.keys) return std::nullopt;
+  std::optional<KeysFile> own =
+      ReadKeysForSigning(options.outFolder + L"/" + platform::Utf8ToWide(kKeysName), key, now, problem);
+  if (own && (ReferenceOf(*own).size != old.keys->size || ReferenceOf(*own).sha256 != old.keys->sha256)) {
+    problem = std::string(kKeysName) + ": not the one Update.sig lists";
+    own.reset();
+  }
+  if (!own) problem += " (--keys gives another statement)";
+  return own;
+}
+
+}  // namespace
 
 std::vector<std::string> ResignRelease(const PublishOptions& options, std::int64_t now) {
   std::string problem;
@@ -19,6 +40,8 @@ std::vector<std::string> ResignRelease(const PublishOptions& options, std::int64
   // difference look published.
   std::vector<std::string> problems = CheckFolderAgainstList(folder, *read.list);
   if (!problems.empty()) return problems;
+  const std::optional<KeysFile> keys = StatementToName(options, *read.list, key->publicKey, now, problem);
+  if (!problem.empty()) return {problem};
 
   ReleaseList list = std::move(*read.list);
   const std::uint64_t old = list.serial;
@@ -27,8 +50,13 @@ std::vector<std::string> ResignRelease(const PublishOptions& options, std::int64
     return {"--serial " + std::to_string(list.serial) + ": not above the release's serial " + std::to_string(old)};
   list.expires = now + kSecondsPerDay * options.expiresDays.value_or(kDefaultExpiryDays);
   list.rollout = options.rollout.value_or(list.rollout);
+  if (keys) list.keys = ReferenceOf(*keys);
   const std::optional<std::string> text = SignedReleaseText(list, *key);
   if (!text) return {"the secret key cannot sign"};
+  // The statement first: the new list names it.
+  const std::wstring keysPath = folder + L"/" + platform::Utf8ToWide(kKeysName);
+  if (options.keysFile && !WriteFileAtomically(keysPath, keys->text))
+    return {platform::WideToUtf8(keysPath) + ": cannot be written"};
   const std::wstring path = folder + L"/" + platform::Utf8ToWide(kReleaseSignatureName);
   if (!WriteFileAtomically(path, *text)) return {platform::WideToUtf8(path) + ": cannot be written"};
   return {};

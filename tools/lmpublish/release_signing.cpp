@@ -1,6 +1,7 @@
 #include "release_signing.h"
 
 #include "manifest_writer.h"
+#include "release_list_signer.h"
 #include "platform/file_system.h"
 #include "platform/path_parts.h"
 #include "platform/text_convert.h"
@@ -15,7 +16,7 @@ std::optional<ReleaseList> ReadPreviousReleaseList(const std::wstring& previousM
     problem = name + ": cannot be read; --only-changed with --sign takes the unchanged packages from it";
     return std::nullopt;
   }
-  ReadReleaseResult read = ReadSignedRelease(*text, key);
+  ReadReleaseResult read = ReadListOfKnownSigner(*text, platform::FolderOf(previousManifest), key);
   if (!read.list) problem = name + ": " + read.problem;
   return read.list;
 }
@@ -43,6 +44,7 @@ std::vector<std::string> WriteReleaseSignature(const std::wstring& outFolder, co
   }
   if (!problems.empty()) return problems;
   list.files.insert(list.files.end(), request.besidePackages.begin(), request.besidePackages.end());
+  list.keys = request.keys;
   const std::optional<std::string> text = SignedReleaseText(list, *request.key);
   const std::wstring path = outFolder + L"/" + platform::Utf8ToWide(kReleaseSignatureName);
   if (!text) return {"the secret key cannot sign"};

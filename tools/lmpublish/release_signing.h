@@ -20,10 +20,12 @@ struct SigningRequest {
   const ReleaseList* previous = nullptr;
   // Update.delta and the deltas, listed after the packages.
   std::vector<SignedFile> besidePackages;
+  // Update.keys, named last.
+  std::optional<KeysReference> keys;
 };
 
 // The previous release's Update.sig beside `previousManifest`, checked with
-// `key`; nothing with a problem line.
+// `key` or a key its Update.keys lists; nothing with a problem line.
 std::optional<ReleaseList> ReadPreviousReleaseList(const std::wstring& previousManifest,
                                                    const crypto::Ed25519PublicKey& key, std::string& problem);
 

@@ -13,6 +13,7 @@
 #include "platform/text_convert.h"
 #include "previous_manifest.h"
 #include "publish_options.h"
+#include "release_list_signer.h"
 #include "release/file_digest.h"
 #include "release/release_signature.h"
 
@@ -126,12 +127,17 @@ ReadReleaseResult ReadReleaseFolderList(const std::wstring& folder, const crypto
   const std::optional<std::string> text =
       platform::ReadSmallFile(folder + L"/" + platform::Utf8ToWide(kReleaseSignatureName), kMaxReleaseSignatureSize);
   if (!text) return {std::nullopt, std::string(kReleaseSignatureName) + ": missing or unreadable"};
-  return ReadSignedRelease(*text, key);
+  return ReadListOfKnownSigner(*text, folder, key);
 }
 
-std::vector<std::string> VerifyReleaseFolder(const std::wstring& folder, const crypto::Ed25519PublicKey& key,
+std::vector<std::string> VerifyReleaseFolder(const std::wstring& folder, const ReleaseAuthority& authority,
                                              std::int64_t now, std::string* warning) {
-  const ReadReleaseResult read = ReadReleaseFolderList(folder, key);
+  const std::optional<std::string> text =
+      platform::ReadSmallFile(folder + L"/" + platform::Utf8ToWide(kReleaseSignatureName), kMaxReleaseSignatureSize);
+  if (!text) return {std::string(kReleaseSignatureName) + ": missing or unreadable"};
+  const AuthenticatedRelease read = AuthenticateRelease(*text, authority, now, [&folder](const KeysReference& listed) {
+    return platform::ReadSmallFile(folder + L"/" + platform::Utf8ToWide(kKeysName), listed.size);
+  });
   if (!read.list) return {read.problem};
   const ReleaseList& list = *read.list;
   std::vector<std::string> problems;
@@ -140,8 +146,17 @@ std::vector<std::string> VerifyReleaseFolder(const std::wstring& folder, const c
   else if (warning && list.expires - now <= kExpiryWarningDays * kSecondsPerDay)
     *warning = "Update.sig: the release expires at " + UtcText(list.expires) + ", within " +
                std::to_string(kExpiryWarningDays) + " days (lmpublish resign renews it)";
+  else if (warning && read.statement && read.statement->expires - now <= kExpiryWarningDays * kSecondsPerDay)
+    *warning = std::string(kKeysName) + ": version " + std::to_string(read.statement->version) + " expires at " +
+               UtcText(read.statement->expires) + ", within " + std::to_string(kExpiryWarningDays) +
+               " days (lmpublish certify a new one, then resign with it)";
   for (std::string& problem : CheckFolderAgainstList(folder, list)) problems.push_back(std::move(problem));
   return problems;
+}
+
+std::vector<std::string> VerifyReleaseFolder(const std::wstring& folder, const crypto::Ed25519PublicKey& key,
+                                             std::int64_t now, std::string* warning) {
+  return VerifyReleaseFolder(folder, ReleaseAuthority{key, std::nullopt}, now, warning);
 }
 
 std::vector<std::string> CheckFolderAgainstList(const std::wstring& folder, const ReleaseList& list) {

@@ -6,14 +6,20 @@
 #include <vector>
 
 #include "crypto/ed25519.h"
+#include "release/release_authentication.h"
 #include "release/release_signature.h"
 
-// `folder`/Update.sig, its signature checked with `key`.
+// `folder`/Update.sig, signed with `key` or a key its Update.keys lists
+// (ReadListOfKnownSigner): what resign renews.
 ReadReleaseResult ReadReleaseFolderList(const std::wstring& folder, const crypto::Ed25519PublicKey& key);
 
-// Checks the signature and expiry of `folder`/Update.sig and the folder
-// against it (below). `now` is Unix time. One line per problem; none when the
-// release is sound. A release that expires within a week sets `warning`.
+// Checks `folder`/Update.sig (and Update.keys, when it names one) as a
+// client of `authority` would, the expiry, and the folder against the list
+// (below). `now` is Unix time. One line per problem; none when the release
+// is sound. A release or key statement that expires within a week sets `warning`.
+std::vector<std::string> VerifyReleaseFolder(const std::wstring& folder, const ReleaseAuthority& authority,
+                                             std::int64_t now, std::string* warning = nullptr);
+// The same for a client that knows only the signing key `key`.
 std::vector<std::string> VerifyReleaseFolder(const std::wstring& folder, const crypto::Ed25519PublicKey& key,
                                              std::int64_t now, std::string* warning = nullptr);
 

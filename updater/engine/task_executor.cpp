@@ -109,6 +109,10 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
     LMU_LOG(L"the release serial could not be stored");
     return UPDATE_ERR_COPY;
   }
+  if (acceptedKeys && acceptedKeysStore && !acceptedKeysStore(*acceptedKeys)) {
+    LMU_LOG(L"the key statement's root and version could not be stored");
+    return UPDATE_ERR_COPY;
+  }
   return UPDATE_OK;
 }
 

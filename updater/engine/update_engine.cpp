@@ -48,7 +48,7 @@ std::int32_t CUpdateEngine::DownloadManifest() {
   }
   manifestPath = workFolder + L"/Update.ini";
   // A signed release's list comes first: it bounds the manifest.
-  if (trust.publicKey && !ReadReleaseList()) return 0;
+  if (trust.Verifies() && !ReadReleaseList()) return 0;
   if (heldBack) return HoldBack();
   const SignedFile* listed = signedRelease ? signedRelease->Find(kManifestName) : nullptr;
   std::wstring address = downloadRoot + L"/Update.ini";
@@ -67,7 +67,7 @@ std::int32_t CUpdateEngine::DownloadManifest() {
     return listed ? RefuseRelease(L"Update.ini is not the one Update.sig lists") : 0;
   }
   LMU_LOG(L"the ini file download success");
-  if ((!trust.publicKey && !ReadReleaseList()) || !LoadManifest()) {
+  if ((!trust.Verifies() && !ReadReleaseList()) || !LoadManifest()) {
     platform::DeleteFile(manifestPath);
     return 0;
   }

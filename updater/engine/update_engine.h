@@ -20,6 +20,7 @@
 #include "engine/update_file_info_link.h"
 #include "engine/update_messages.h"
 #include "net/download_batch.h"
+#include "release/key_chain.h"
 #include "release/release_signature.h"
 #include "release/release_trust.h"
 
@@ -41,10 +42,15 @@ class CUpdateEngine {
   // key configured, its signed release list checks out), 0 when not. Its
   // bytes are read once, into `manifestBytes`, and checked there.
   std::int32_t DownloadManifest();
-  // With a release key: fetches (or finds beside a local manifest) Update.sig
-  // and checks its signature, the expiry and the serial. On success
-  // `signedRelease` holds the list. Without a key: true.
+  // With a release key or root: fetches (or finds beside a local manifest)
+  // Update.sig, and Update.keys when it names one, and checks the signature,
+  // the key statement, the expiry and the serial. On success `signedRelease`
+  // holds the list, and `acceptedKeys` the statement's root and version when
+  // there is one. Without a key or root: true.
   bool ReadReleaseList();
+  // The release's index file `name` (Update.sig, Update.keys) beside a local
+  // manifest, or fetched on the run's connections; at most `limit` bytes.
+  std::optional<std::string> ReadIndexFile(const std::string& name, std::uint64_t limit);
   // Reads the manifest's bytes, checked against the signed list when there
   // is one; false when a signed release's manifest is not the listed one.
   bool LoadManifest();
@@ -160,7 +166,10 @@ class CUpdateEngine {
   // Keeps the serial and list digest of a release that was installed whole;
   // null: not kept.
   bool (*acceptedReleaseStore)(std::uint64_t serial, const crypto::Sha256Digest& list) = nullptr;
+  // Keeps the root and version of that release's key statement, after its serial; null: not kept.
+  bool (*acceptedKeysStore)(const KeysTrust& keys) = nullptr;
   std::optional<ReleaseList> signedRelease;
+  std::optional<KeysTrust> acceptedKeys;
   // Gives the installation's identifier once a signed release checks out;
   // null or nothing: it has none, and takes no staged release.
   std::optional<std::string> (*installIdSource)() = nullptr;

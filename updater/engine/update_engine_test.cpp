@@ -11,6 +11,7 @@
 
 #include "log_capture.h"
 #include "platform/text_convert.h"
+#include "release/key_statement.h"
 #include "release/release_keys.h"
 #include "test_http_server.h"
 #include "test_support.h"
@@ -97,16 +98,16 @@ TEST_F(UpdateEngineTest, LocalFormChecksTheSignedListBesideIt) {
   };
   const std::string changed = std::string(kManifest).replace(sizeof kManifest - 3, 1, "x");
   const Row rows[] = {
-      {"signed", {keyText, 0, std::nullopt, L""}, kManifest, 1},
-      {"signed, the accepted release again", {keyText, 7, digest, L""}, kManifest, 1},
-      {"a changed manifest", {keyText, 0, std::nullopt, L""}, changed.c_str(), 0},
-      {"a newer release was accepted", {keyText, 8, digest, L""}, kManifest, 0},
-      {"another list was accepted with this serial", {keyText, 7, crypto::Sha256Of("other"), L""}, kManifest, 0},
-      {"this serial was accepted, no list kept", {keyText, 7, std::nullopt, L""}, kManifest, 0},
-      {"a malformed key", {L"not a key", 0, std::nullopt, L""}, kManifest, 0},
-      {"a blank key", {L"", 0, std::nullopt, L""}, kManifest, 0},
-      {"a store that cannot be read", {keyText, 0, std::nullopt, L"update_serial is not a serial number"}, kManifest, 0},
-      {"a store that cannot be read, no key", {std::nullopt, 0, std::nullopt, L"update_serial is bad"}, kManifest, 0},
+      {"signed", {keyText, 0, std::nullopt, L"", std::nullopt, 0}, kManifest, 1},
+      {"signed, the accepted release again", {keyText, 7, digest, L"", std::nullopt, 0}, kManifest, 1},
+      {"a changed manifest", {keyText, 0, std::nullopt, L"", std::nullopt, 0}, changed.c_str(), 0},
+      {"a newer release was accepted", {keyText, 8, digest, L"", std::nullopt, 0}, kManifest, 0},
+      {"another list was accepted with this serial", {keyText, 7, crypto::Sha256Of("other"), L"", std::nullopt, 0}, kManifest, 0},
+      {"this serial was accepted, no list kept", {keyText, 7, std::nullopt, L"", std::nullopt, 0}, kManifest, 0},
+      {"a malformed key", {L"not a key", 0, std::nullopt, L"", std::nullopt, 0}, kManifest, 0},
+      {"a blank key", {L"", 0, std::nullopt, L"", std::nullopt, 0}, kManifest, 0},
+      {"a store that cannot be read", {keyText, 0, std::nullopt, L"update_serial is not a serial number", std::nullopt, 0}, kManifest, 0},
+      {"a store that cannot be read, no key", {std::nullopt, 0, std::nullopt, L"update_serial is bad", std::nullopt, 0}, kManifest, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -133,6 +134,75 @@ TEST_F(UpdateEngineTest, LocalFormChecksTheSignedListBesideIt) {
     if (!row.trust.problem.empty()) {
       EXPECT_EQ(messages[0], L"the release is refused: " + row.trust.problem);
     }
+  }
+}
+
+// A root decides which keys sign; a statement's serial floor lets a client
+// that took a stolen key's huge serial back to genuine serials, once.
+TEST_F(UpdateEngineTest, LocalFormUnderARootChecksTheKeyStatementBesideIt) {
+  const auto root = crypto::GenerateEd25519Key(), current = crypto::GenerateEd25519Key(),
+             retired = crypto::GenerateEd25519Key();
+  const std::wstring rootText = platform::Utf8ToWide(PublicKeyText(root->publicKey));
+  struct Row {
+    const char* what;
+    std::uint64_t serial, floor;
+    const crypto::Ed25519SecretKey* signer;
+    ReleaseTrust trust;
+    bool keysBeside;
+    const wchar_t* cause;  // null: accepted
+  };
+  const std::uint64_t stolen = UINT64_MAX;
+  const Row rows[] = {
+      {"signed by a listed key", 7, 0, &*current, {std::nullopt, 5, std::nullopt, L"", rootText, 1}, true, nullptr},
+      {"signed by the retired key", 7, 0, &*retired, {std::nullopt, 5, std::nullopt, L"", rootText, 1}, true,
+       L"cause: Update.sig: not signed by a key that Update.keys (version 2) lists"},
+      {"an older statement replayed", 7, 0, &*current, {std::nullopt, 5, std::nullopt, L"", rootText, 3}, true,
+       L"cause: Update.keys: version 2 is older than the accepted version 3"},
+      {"no Update.keys beside", 7, 0, &*current, {std::nullopt, 5, std::nullopt, L"", rootText, 1}, false,
+       L"cause: Update.keys cannot be had"},
+      {"a stolen key's serial, then a floor", 7, 6, &*current, {std::nullopt, stolen, std::nullopt, L"", rootText, 1},
+       true, nullptr},
+      {"the floor taken once already", 7, 6, &*current, {std::nullopt, stolen, std::nullopt, L"", rootText, 2}, true,
+       L"the release is refused: its serial 7 is older than the last one accepted, 18446744073709551615"},
+      {"a serial below the floor", 7, 8, &*current, {std::nullopt, stolen, std::nullopt, L"", rootText, 1}, true,
+       L"the release is refused: its serial 7 is below the serial floor 8 of key statement version 2"},
+      {"a malformed root", 7, 0, &*current, {std::nullopt, 5, std::nullopt, L"", L"not a key", 1}, true,
+       L"the release is refused: update_root_key is not a public key"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    KeyStatement statement;
+    statement.version = 2;
+    statement.expires = UnixTimeNow() + 1000;
+    if (row.floor) statement.serialFloor = row.floor;
+    statement.keys = {current->publicKey};
+    statement.root = root->publicKey;
+    ASSERT_TRUE(SignKeyStatement(statement, *root, nullptr));
+    const std::string keys = KeyChainText({statement});
+    std::filesystem::remove(dir_.Path("Update.keys"));
+    if (row.keysBeside) WriteFile(dir_.Path("Update.keys"), keys);
+    ReleaseList list;
+    list.serial = row.serial;
+    list.expires = UnixTimeNow() + 1000;
+    list.files = {{"Update.ini", sizeof kManifest - 1, crypto::Sha256Of(kManifest)}};
+    list.keys = KeysReference{keys.size(), crypto::Sha256Of(keys), root->publicKey};
+    WriteFile(dir_.Path("Update.sig"), *SignedReleaseText(list, *row.signer));
+    WriteFile(dir_.Path("local.ini"), kManifest);
+    testsupport::LogCapture log;
+    CUpdateEngine engine;
+    engine.Init(L"&&" + dir_.WPath("local.ini"), install_, base_);
+    engine.trust = row.trust;
+    EXPECT_EQ(engine.DownloadManifest(), row.cause ? 0 : 1);
+    EXPECT_EQ(engine.acceptedKeys.has_value(), !row.cause);
+    if (!row.cause) {
+      EXPECT_EQ(engine.acceptedKeys->root, root->publicKey);
+      EXPECT_EQ(engine.acceptedKeys->version, 2u);
+      EXPECT_EQ(engine.signedRelease->serial, row.serial);
+      continue;
+    }
+    const Messages messages = log.Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), row.cause), messages.end());
+    EXPECT_FALSE(engine.signedRelease);
   }
 }
 

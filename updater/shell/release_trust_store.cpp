@@ -4,6 +4,7 @@
 
 #include "platform/config_key.h"
 #include "platform/text_convert.h"
+#include "release/release_keys.h"
 #include "shell/setup_path_reader.h"
 
 namespace {
@@ -11,12 +12,14 @@ namespace {
 constexpr wchar_t kPublicKeyValue[] = L"update_public_key";
 constexpr wchar_t kSerialValue[] = L"update_serial";
 constexpr wchar_t kListValue[] = L"update_release_list";
+constexpr wchar_t kRootKeyValue[] = L"update_root_key";
+constexpr wchar_t kKeysVersionValue[] = L"update_keys_version";
 
 std::unique_ptr<platform::ConfigKey> OpenKey() {
   return platform::ConfigKey::Open(platform::ChooseConfigRoot(), kSetupKeyPath);
 }
 
-// Decimal digits only, as the store writes them; nothing else reads as a serial.
+// Decimal digits only, as the store writes them; nothing else reads as a serial or version.
 std::optional<std::uint64_t> ParseSerial(const std::wstring& text) {
   const std::string digits = platform::WideToUtf8(text);
   std::uint64_t serial = 0;
@@ -44,6 +47,13 @@ ReleaseTrust ReadReleaseTrust() {
     trust.lastList = crypto::ParseDigestText(platform::WideToUtf8(*list));
     if (!trust.lastList) trust.problem = L"update_release_list is not a SHA-256 digest";
   }
+  trust.rootKey = key->ReadValue(kRootKeyValue);
+  if (std::optional<std::wstring> version = key->ReadValue(kKeysVersionValue)) {
+    if (std::optional<std::uint64_t> number = ParseSerial(*version))
+      trust.keysVersion = *number;
+    else
+      trust.problem = L"update_keys_version is not a version number; an older key statement could return";
+  }
   return trust;
 }
 
@@ -52,4 +62,10 @@ bool StoreAcceptedRelease(std::uint64_t serial, const crypto::Sha256Digest& list
   // The list first: a serial is never stored beside another release's list.
   return key && key->WriteValue(kListValue, platform::Utf8ToWide(crypto::DigestText(list))) &&
          key->WriteValue(kSerialValue, std::to_wstring(serial));
+}
+
+bool StoreAcceptedKeys(const KeysTrust& keys) {
+  std::unique_ptr<platform::ConfigKey> key = OpenKey();
+  return key && key->WriteValue(kRootKeyValue, platform::Utf8ToWide(PublicKeyText(keys.root))) &&
+         key->WriteValue(kKeysVersionValue, std::to_wstring(keys.version));
 }

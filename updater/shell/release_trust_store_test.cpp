@@ -4,6 +4,7 @@
 
 #include "platform/file_system.h"
 #include "platform/text_convert.h"
+#include "release/release_keys.h"
 #include "test_support.h"
 
 namespace {
@@ -67,6 +68,44 @@ TEST_F(ReleaseTrustStoreTest, AnAcceptedReleaseIsStoredAndReadBack) {
   EXPECT_EQ(trust.lastList, list);
   EXPECT_EQ(trust.problem, L"");
   EXPECT_EQ(testsupport::ReadFile(Conf()).value_or("").find("setup_path=/x\n"), 0u);
+}
+
+TEST_F(ReleaseTrustStoreTest, TheRootAndKeysVersionAreReadStrictly) {
+  struct Row {
+    std::string content;
+    std::optional<std::wstring> rootKey;
+    std::uint64_t version;
+    bool refused;
+  };
+  const Row rows[] = {
+      {"update_public_key=KEY\n", std::nullopt, 0, false},
+      {"update_root_key=ROOT\nupdate_keys_version=12\n", L"ROOT", 12, false},
+      {"update_root_key=\n", L"", 0, false},  // blank: on, and refused as malformed
+      {"update_keys_version=12\n", std::nullopt, 12, false},
+      {"update_root_key=ROOT\nupdate_keys_version=x\n", L"ROOT", 0, true},
+      {"update_root_key=ROOT\nupdate_keys_version=+12\n", L"ROOT", 0, true},
+      {"update_root_key=ROOT\nupdate_keys_version=\n", L"ROOT", 0, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.content);
+    Store(row.content);
+    const ReleaseTrust trust = ReadReleaseTrust();
+    EXPECT_EQ(trust.rootKey, row.rootKey);
+    EXPECT_EQ(trust.keysVersion, row.version);
+    EXPECT_EQ(trust.Verifies(), row.rootKey || row.content.starts_with("update_public_key"));
+    EXPECT_EQ(!trust.problem.empty(), row.refused);
+  }
+}
+
+TEST_F(ReleaseTrustStoreTest, AcceptedKeysAreStoredAndReadBack) {
+  Store("setup_path=/x\nupdate_public_key=KEY\nupdate_root_key=OLD\nupdate_keys_version=3\n");
+  const KeysTrust keys{crypto::GenerateEd25519Key()->publicKey, 18};
+  ASSERT_TRUE(StoreAcceptedKeys(keys));
+  const ReleaseTrust trust = ReadReleaseTrust();
+  EXPECT_EQ(trust.rootKey, platform::Utf8ToWide(PublicKeyText(keys.root)));
+  EXPECT_EQ(trust.keysVersion, 18u);
+  EXPECT_EQ(trust.publicKey, L"KEY");
+  EXPECT_EQ(trust.problem, L"");
 }
 
 TEST_F(ReleaseTrustStoreTest, WithoutAKeyNothingIsStored) {

@@ -103,6 +103,7 @@ void CUpdateRun::WorkerMain() {
   engine.trust = ReadReleaseTrust();
   engine.downloadOptions.proxy = ReadProxySetting();
   engine.acceptedReleaseStore = StoreAcceptedRelease;
+  engine.acceptedKeysStore = StoreAcceptedKeys;
   engine.installIdSource = ObtainInstallId;
   if (engine.DownloadManifest() == 0) SendUpdateMessage(target_, WM_UPDATE_FAILED, UPDATE_ERR_MANIFEST);
   int changedCount = 0;
