@@ -21,6 +21,7 @@
 #include "platform/program_start.h"
 #include "platform/sync_files.h"
 #include "platform/temporary_path.h"
+#include "platform/write_access.h"
 #include "release/file_digest.h"
 
 using platform::FolderOf;
@@ -42,19 +43,24 @@ std::wstring CUpdateEngine::DestinationOf(const UpdateFileInfo& record) const {
   return InstalledPath(record, platform::SystemFolder());
 }
 
+JournalRoots CUpdateEngine::JournalFolders() const { return JournalRoots{{installFolder, platform::SystemFolder()}}; }
+
 void CUpdateEngine::FinishEarlierInstall() {
-  const JournalRoots roots{{installFolder, platform::SystemFolder()}};
-  leftByEarlierRuns = RecoverInstall(workFolder, installFolder, roots, Hooks(acceptedReleaseStore)).left;
+  leftByEarlierRuns = RecoverInstall(workFolder, installFolder, JournalFolders(), Hooks(acceptedReleaseStore)).left;
 }
 
 bool CUpdateEngine::BeginJournal() {
   journal = InstallJournal();
   journal.id = NewJournalId();
   journal.madeFiles = leftByEarlierRuns;
-  std::set<std::wstring> folders;
+  std::set<std::wstring> folders, probed;
+  const JournalRoots roots = JournalFolders();
   for (const UpdateFileInfo* r = updateList.head; r; r = r->next) {
     const std::wstring destination = DestinationOf(*r);
     journal.madeFiles.push_back(platform::TemporaryPathFor(destination));
+    // Those of a folder not made yet lie above the installation: never recorded.
+    for (const std::wstring& probe : platform::RightsProbeFiles(r->inSystemFolder ? platform::SystemFolder() : installFolder))
+      if (roots.Holds(probe) && probed.insert(probe).second) journal.madeFiles.push_back(probe);
     for (std::wstring folder = FolderOf(destination); folder.size() > installFolder.size() && !platform::PathExists(folder);
          folder = FolderOf(folder))
       folders.insert(folder);

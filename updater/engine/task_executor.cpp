@@ -54,19 +54,22 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   if (heldBack) return UPDATE_OK;
   // The parse logged why; nothing is fetched for a release that cannot be installed.
   if (!taskRefusal.empty()) return UPDATE_ERR_MANIFEST;
+  // Whatever the run may make beside the installed files is on record first,
+  // the rights probes too.
+  if (updateList.head && !BeginJournal()) {
+    phase = RunPhase::Download;
+    LMU_LOG(L"the install journal cannot be written");
+    LMU_LOG(L"cause: %s", failureCause.c_str());
+    return UPDATE_ERR_DOWNLOAD;
+  }
   // A run that could not install fetches nothing.
   if (!CheckInstallRights()) {
+    CloseInstallJournal(false);
     phase = RunPhase::Copy;
     return UPDATE_ERR_COPY;
   }
   phase = RunPhase::Download;
   SendUpdateMessage(window, WM_UPDATE_DOWNLOADING);
-  // Whatever the run may make beside the installed files is on record first.
-  if (updateList.head && !BeginJournal()) {
-    LMU_LOG(L"the install journal cannot be written");
-    LMU_LOG(L"cause: %s", failureCause.c_str());
-    return UPDATE_ERR_DOWNLOAD;
-  }
   // Each package is unpacked as soon as it and every one before it are in,
   // while later ones download, and its install temporary written; the unpack
   // and copy phases report the outcomes.

@@ -127,6 +127,8 @@ class CUpdateEngine {
   // At start, before the manifest: finishes or undoes an install an earlier
   // run left in its journal, and keeps what it could not remove yet.
   void FinishEarlierInstall();
+  // The folders a journal may name: the installation's and the system folder.
+  JournalRoots JournalFolders() const;
   // Records what the run may make outside the working folder before it
   // makes any of it; false (`failureCause` set) when the journal cannot be written.
   bool BeginJournal();
