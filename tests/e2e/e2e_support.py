@@ -160,14 +160,15 @@ class Nginx:
     """Debian's nginx serving `root` at /up/ on 127.0.0.1 with deploy/'s release
     configuration, in the foreground, with every path of its own in a temporary
     folder; TLS when `cert` is given, with HTTP/2 offered there unless
-    `http2=False` (an HTTP/1.1-only server). With `cache_for` (a base address)
+    `http2=False` (an HTTP/1.1-only server), `streams` at once on one
+    connection when given (nginx's own bound is 128). With `cache_for` (a base address)
     instead of `root` it is a cache in front of that server, as a CDN would be,
     keeping an answer for an hour when the server does not say otherwise.
     `release_conf=False` leaves deploy/'s configuration out."""
 
-    def __init__(self, root=None, cert=None, key=None, cache_for=None, release_conf=True, http2=True):
+    def __init__(self, root=None, cert=None, key=None, cache_for=None, release_conf=True, http2=True, streams=None):
         self.root, self.cert, self.key, self.cache_for = root, cert, key, cache_for
-        self.release_conf, self.http2 = release_conf, http2
+        self.release_conf, self.http2, self.streams = release_conf, http2, streams
         self.prefix = tempfile.mkdtemp(prefix="lmu-nginx-")
         self.process = None
         self.port = None
@@ -214,6 +215,7 @@ http {{
   server {{
     listen 127.0.0.1:{self.port}{' ssl' if self.cert else ''}{' http2' if self.cert and self.http2 else ''};
     {tls}
+    {f"http2_max_concurrent_streams {self.streams};" if self.streams else ""}
     location /up/ {{ {self._location()} }}
   }}
 }}
@@ -342,18 +344,6 @@ class FakeClient:
 
     def __exit__(self, *exc):
         stop_process(self.process)
-
-
-def client_named_process():
-    """Whether any process of the machine has a name the updater takes for the client's."""
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/comm") as f:
-                if CLIENT_IMAGE in f.read().lower():
-                    return True
-        except OSError:
-            pass
-    return False
 
 
 class Sandbox:

@@ -68,13 +68,15 @@ class NetworkRun(unittest.TestCase):
         tls = (os.path.join(certs, "server.pem"), os.path.join(certs, "server.key"))
         ca = os.path.join(certs, "ca.pem")
         # The certificates stay in the first sandbox, cleaned up last.
-        # What the server speaks over TLS; the most connections a run may take.
-        cases = [("HTTP/2", True, 1), ("HTTP/1.1", False, 4)]
-        for protocol, http2, connections in cases:
-            with self.subTest(protocol):
+        # What the server speaks over TLS, the streams it allows at once on a
+        # connection, the most connections a run may take.
+        cases = [("HTTP/2", True, None, 1), ("HTTP/2", True, 2, 4), ("HTTP/1.1", False, None, 4)]
+        for protocol, http2, streams, connections in cases:
+            with self.subTest(protocol=protocol, streams=streams):
                 self.fresh()
                 # 20 ms each way and 4 MB/s per connection; schemes know no letter case.
-                with Nginx(self.release, *tls, http2=http2) as server, DelayProxy(server.port, 20, 4_000_000) as proxy:
+                with Nginx(self.release, *tls, http2=http2, streams=streams) as server, \
+                        DelayProxy(server.port, 20, 4_000_000) as proxy:
                     self.leave_partial(server, ca=ca)
                     ours = len(server.access_log())  # the HEAD that read the version
                     self.update(f"HTTPS://127.0.0.1:{proxy.port}/up", SSL_CERT_FILE=ca)
