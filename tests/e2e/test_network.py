@@ -89,6 +89,20 @@ class NetworkRun(unittest.TestCase):
                     self.assertEqual(self.statuses(server, "big.bin.acm"), ["206"])
                     self.assertLessEqual(proxy.connections(), connections)
 
+    def test_streams_cut_by_a_reset_connection_resume_on_the_next_one(self):
+        certs = self.box.path("certs")
+        os.makedirs(certs)
+        make_certs(certs)
+        ca = os.path.join(certs, "ca.pem")
+        # Every connection is reset after 1.5 MB: the big package needs three,
+        # each attempt going on from what the one before it flushed.
+        with Nginx(self.release, os.path.join(certs, "server.pem"), os.path.join(certs, "server.key")) as server, \
+                DelayProxy(server.port, 10, reset_after=1_500_000) as proxy:
+            self.update(f"https://127.0.0.1:{proxy.port}/up", SSL_CERT_FILE=ca)
+            self.assertEqual({request.rsplit(" ", 1)[1] for request in server.access_log()}, {"HTTP/2.0"})
+            self.assertEqual(self.statuses(server, "big.bin.acm")[1:], ["206"] * (proxy.connections() - 1))
+            self.assertGreaterEqual(proxy.connections(), 3)
+
     def signed_release_with_a_delta(self):
         """The sample signed by lmpublish, the installed big.bin the source of a
         delta to the new one (the client trusts the key). Gives the release."""
@@ -164,13 +178,21 @@ class NetworkRun(unittest.TestCase):
             self.update(server.base_url)
             self.assertEqual(self.statuses(server, "big.bin.acm"), ["200"])
 
-    def test_a_missing_package_is_asked_for_once(self):
-        os.remove(os.path.join(self.release, "readme.txt.acm"))
-        before = tree(self.box.install)
-        with Nginx(self.release) as server:
-            self.update(server.base_url, status=2)
-            self.assertEqual(self.statuses(server, "readme.txt.acm"), ["404"])
-        self.assertEqual(tree(self.box.install), before)
+    def test_a_missing_package_is_asked_for_once_and_stops_the_run(self):
+        certs = self.box.path("certs")
+        os.makedirs(certs)
+        make_certs(certs)
+        tls = (os.path.join(certs, "server.pem"), os.path.join(certs, "server.key"))
+        # Over HTTP/1.1, and over HTTP/2 where the transfers behind it are streams of its connection.
+        for tls_files in ((), tls):
+            with self.subTest(tls=bool(tls_files)):
+                self.fresh()
+                os.remove(os.path.join(self.release, "readme.txt.acm"))
+                before = tree(self.box.install)
+                with Nginx(self.release, *tls_files) as server:
+                    self.update(server.base_url, status=2, SSL_CERT_FILE=os.path.join(certs, "ca.pem"))
+                    self.assertEqual(self.statuses(server, "readme.txt.acm"), ["404"])
+                self.assertEqual(tree(self.box.install), before)
 
     def test_addresses_and_answers_that_are_not_fetched_end_the_run_with_status_1(self):
         before = tree(self.box.install)
