@@ -329,15 +329,18 @@ class ScriptedServer:
 
 
 class FakeClient:
-    """A running process whose image is named like the chat client's."""
+    """A running process whose image is named like the chat client's; with
+    `own_session`, in a process session of its own, as another login's
+    client is where the system keeps no login sessions."""
 
-    def __init__(self, folder, name=CLIENT_IMAGE):
+    def __init__(self, folder, name=CLIENT_IMAGE, own_session=False):
         self.path = os.path.join(folder, name)
         shutil.copy("/bin/sleep", self.path)
         self.process = None
+        self.own_session = own_session
 
     def __enter__(self):
-        self.process = subprocess.Popen([self.path, "120"])
+        self.process = subprocess.Popen([self.path, "120"], start_new_session=self.own_session)
         link = f"/proc/{self.process.pid}/exe"
         wait_until(lambda: os.path.exists(link) and os.readlink(link) == self.path, 5, "the fake client")
         return self
@@ -423,17 +426,23 @@ def wineserver_beside(wine):
     return os.path.join(os.path.dirname(os.path.realpath(wine)), "wineserver")
 
 
-def own_wine_prefix(wine, work, display):
+# Runs a command as the unprivileged user "nobody" (from root).
+AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+def own_wine_prefix(wine, work, display, user_command=()):
     """A 64-bit Wine prefix of its own, booted, in `work` (its home folder
     there too: Wine links Documents and Desktop to it), drawing on `display`.
-    Gives the environment that runs programs in it."""
+    Gives the environment that runs programs in it. With `user_command`
+    (AS_NOBODY), booted as that user, who then owns it: Wine takes a prefix
+    only from its owner."""
     env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEARCH="win64", WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=", XDG_DATA_HOME=os.path.join(work, "data"),
                XDG_CONFIG_HOME=os.path.join(work, "config"), HOME=os.path.join(work, "home"), TZ="CST-8",
                DISPLAY=display)
     os.makedirs(env["HOME"], exist_ok=True)
-    subprocess.run([wine, "wineboot", "--init"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   timeout=300, check=True)
+    subprocess.run([*user_command, wine, "wineboot", "--init"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=300, check=True)
     return env
 
 

@@ -80,6 +80,9 @@ class SilentRun(unittest.TestCase):
         unsynced_folders = set()  # that received an installed file since their last fsync
         marker = os.path.join(self.box.work, "lmUpdateEnd.txt")
         marker_removed = False
+        # The rights probes, made, renamed and deleted before anything is
+        # fetched: names deleted again, never installed ones.
+        probe, probes, fetched_before_probe = None, 0, False
         for call, paths in events(trace):
             if call in ("fsync", "fdatasync"):
                 synced.add(paths[0])
@@ -89,14 +92,21 @@ class SilentRun(unittest.TestCase):
                 # Working files are checked again before any use: they need no flush.
                 if below(new, self.box.work):
                     renamed["package" if new.endswith(".acm") else "unpacked"] += 1
+                    fetched_before_probe |= probes == 0
+                elif old not in synced and probe is None:
+                    probe = new
                 else:
                     self.assertIn(old, synced, f"{new} got its name from {old} without an fsync")
                     synced.discard(old)
                     renamed["installed"] += 1
                     unsynced_folders.add(os.path.dirname(new))
+            elif call.startswith("unlink") and paths[-1] == probe:
+                probe, probes = None, probes + 1
             elif call.startswith("unlink") and paths[-1] == marker:
                 self.assertEqual(unsynced_folders, set(), "folders not flushed before the end marker went")
                 marker_removed = True
+        # One in the installation folder, one in the system folder (comp.dll goes there).
+        self.assertEqual((probes, probe, fetched_before_probe), (2, None, False))
         self.assertTrue(marker_removed)
         changed = len(tree(self.client)) - 1  # unchanged.txt is not fetched
         self.assertEqual(renamed, {"package": changed, "unpacked": changed, "installed": changed})
@@ -230,12 +240,31 @@ class SilentRun(unittest.TestCase):
     def test_a_running_client_stops_the_run_before_the_copy(self):
         before = tree(self.box.install)
         with ScriptedServer(self.release) as server, FakeClient(self.box.path("bin")) as client:
-            code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT)
+            code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT, LMUPDATE_LOG="console")
             self.assertTrue(client.running())  # the silent modes never end the client
         self.assertEqual(code, 1, out)
+        self.assertIn(f"cause: the client runs in this session: {CLIENT_IMAGE} (process {client.process.pid})\n", out)
         self.assert_nothing_installed(before)
         self.assertIn("lmUpdateEnd.txt", self.box.work_files())
         self.assertIn("readme.txt", self.box.work_files())  # unpacked, not installed
+
+    def test_another_sessions_client_or_a_program_holding_the_name_stops_nothing(self):
+        others = [  # (image name, in a session of its own)
+            (CLIENT_IMAGE, True),
+            ("old" + CLIENT_IMAGE, False),
+            (CLIENT_IMAGE.upper(), False),  # Linux names are case-sensitive
+        ]
+        for name, own_session in others:
+            with self.subTest(name=name, own_session=own_session):
+                box = Sandbox()
+                self.addCleanup(box.cleanup)
+                client = sample_release(box)
+                with Nginx(box.path("release")) as server, \
+                        FakeClient(box.path("bin"), name, own_session) as other:
+                    code, out = box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT)
+                    self.assertTrue(other.running())
+                self.assertEqual(code, 0, out)
+                self.assertEqual(tree(box.install), expected_installation(box, client))
 
     def test_help_version_and_a_wrong_argument_count_print_to_standard_error(self):
         usage = "usage: LMUpdate SOURCE SECOND MODE"

@@ -5,6 +5,7 @@ import os
 import subprocess
 import time
 import unittest
+from urllib.parse import unquote
 
 from e2e_support import (FakeClient, Nginx, Sandbox, Screen, expected_installation, log_messages, read_record,
                          sample_release, summary_of, tree, wait_until, xvfb)
@@ -71,6 +72,41 @@ class WindowedRun(unittest.TestCase):
             self.screen.click(prompt, *PROMPT_OK)
             wait_until(lambda: not client.running(), 15, "the client to be ended")
             self.wait_for_success_then_close(process, "e2e_success_after_prompt.png")
+
+    def test_a_failed_run_keeps_what_it_fetched_for_the_next_one(self):
+        release = self.box.path("release")
+        missing = os.path.join(release, "readme.txt.acm")
+        os.rename(missing, missing + ".away")
+        log = self.box.path("docs", "quillon directory", "log", "LMUpdate.log")
+        process = self.start()
+        window = self.screen.find_window(process.pid, *MAIN_SIZE)
+
+        def summarized():
+            try:  # the log may hold half a line while the run writes
+                return (log_messages(log) or [""])[-1].startswith("summary: ")
+            except AssertionError:
+                return False
+
+        wait_until(summarized, RUN_TIMEOUT, "the run's summary")
+        self.assertEqual(summary_of(log_messages(log))["status"], "2")
+        time.sleep(0.5)  # the failure message is handled
+        kept = self.box.work_files()
+        self.screen.click(window, *MAIN_BUTTON)
+        out, _ = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 0, out)
+        self.assertTrue(any(name != "Update.ini" for name in kept), kept)
+        self.assertEqual(self.box.work_files(), kept)
+
+        os.rename(missing + ".away", missing)
+        first = len(self.server.access_log())
+        self.wait_for_success_then_close(self.start(), "e2e_success_after_a_failed_run.png")
+        again = [unquote(line.split()[1].rsplit("/", 1)[1]) for line in self.server.access_log()[first:]]
+        # Every package ahead of the missing one in the manifest had arrived whole.
+        with open(os.path.join(release, "Update.ini"), encoding="cp936") as f:
+            listed = [line.split("/")[-1].strip() + ".acm" for line in f if line.startswith("url=")]
+        ahead = listed[:listed.index("readme.txt.acm")]
+        self.assertTrue(ahead)
+        self.assertEqual([name for name in again if name in ahead], [], again)
 
 
 if __name__ == "__main__":

@@ -13,7 +13,8 @@ import unittest
 import zipfile
 from urllib.parse import unquote
 
-from e2e_support import BINARY_DIR, SOURCE_DIR, Nginx, log_messages, make_certs, summary_of, tree, wait_until
+from e2e_support import (AS_NOBODY, BINARY_DIR, SOURCE_DIR, Nginx, log_messages, make_certs, own_wine_prefix,
+                         summary_of, tree, wait_until, wineserver_beside)
 from release import make_release
 
 WINE = os.environ.get("LMU_WINE", "")
@@ -89,10 +90,10 @@ class WindowsUpdate(WindowsPrefix):
         for view in ("/reg:32", "/reg:64"):
             self.addCleanup(wine, "reg", "delete", r"HKLM\SOFTWARE\QUILLON", "/f", view, timeout=60)
 
-    def store_setup_path(self, view):
+    def store_setup_path(self, view, setup=None):
         """As an installer does; the 32-bit client's writes to the 32-bit view."""
         code, out = wine("reg", "add", SETUP_KEY, "/v", "setup_path", "/t", "REG_SZ",
-                         "/d", windows_path(os.path.join(self.root, "setup")), "/f", view, timeout=60)
+                         "/d", windows_path(setup or os.path.join(self.root, "setup")), "/f", view, timeout=60)
         self.assertEqual(code, 0, out)
 
     def update(self, server):
@@ -286,6 +287,109 @@ class WindowsUpdate(WindowsPrefix):
         self.assertEqual(code, 0, out)
         self.assertEqual(tree(self.install), before)
 
+    def refused_before_fetching(self, release, cause):
+        """A run of `release` that fails with status 1 and `cause`, having fetched only the manifest."""
+        before = tree(self.install)
+        with Nginx(release) as server:
+            code, out = self.update(server)
+            fetched = sorted(line.split()[1].rsplit("/", 1)[1] for line in server.access_log())
+        self.assertEqual(code, 1, out)
+        self.assertEqual(fetched, ["Update.delta", "Update.ini"])
+        messages = log_messages(self.log)
+        self.assertIn(cause, messages)
+        self.assertEqual(summary_of(messages)["phase"], "manifest")
+        self.assertEqual(tree(self.install), before)
+
+    def test_a_230_character_installation_folder_takes_files_up_to_259_characters(self):
+        # Every temporary beside the file must fit as well: it is longer than
+        # the file's own name here, and the folder it goes to is new.
+        base = windows_path(self.root) + "\\"
+        setup = os.path.join(self.root, "s" * (230 - len("\\lumora") - len(base)))
+        self.install = os.path.join(setup, "lumora")
+        self.assertEqual(len(windows_path(self.install)), 230)
+        os.makedirs(self.install)
+        self.store_setup_path("/reg:32", setup)
+        for depth, installs in ((24, True), (40, False)):
+            with self.subTest(depth=depth):
+                rel = "deep/" + "f" * (depth - len("deep/") - len(".txt")) + ".txt"
+                client, release = os.path.join(self.root, f"client{depth}"), os.path.join(self.root, f"release{depth}")
+                os.makedirs(os.path.join(client, "deep"))
+                with open(os.path.join(client, rel), "wb") as f:
+                    f.write(os.urandom(70000))
+                shutil.copy(os.path.join(self.client, "readme.txt"), client)
+                make_release(os.path.join(LINUX_BIN, "acm"), client, release, {})
+                shutil.rmtree(self.work, ignore_errors=True)
+                if not installs:
+                    target = "@appdir@\\" + rel.replace("/", "\\")
+                    self.refused_before_fetching(
+                        release, f"cause: the task({target}) cannot be installed: the installed path would be "
+                                 f"{230 + 1 + depth} characters (Windows takes at most 259)")
+                    continue
+                self.assertEqual(len(windows_path(os.path.join(self.install, rel))), 255)
+                with Nginx(release) as server:
+                    code, out = self.update(server)
+                self.assertEqual(code, 0, out)
+                self.assertEqual(tree(self.install), tree(client))
+
+    def test_names_windows_treats_specially(self):
+        # A device name or a stream is refused before anything is fetched; the
+        # running program's name in another letter case still goes beside it.
+        acm = os.path.join(LINUX_BIN, "acm")
+        for rel, cause in (("nul.txt", '"nul.txt" is a device name on Windows'),
+                           ("skin/Com1/a.dll", '"Com1" is a device name on Windows'),
+                           ("a.txt:evil", '"a.txt:evil" holds ":", which Windows does not allow in a name'),
+                           ("LMUpdate.exe.", '"LMUpdate.exe." ends with a dot, which Windows drops')):
+            with self.subTest(rel=rel):
+                client, release = os.path.join(self.root, "bad-client"), os.path.join(self.root, "bad-release")
+                shutil.rmtree(client, ignore_errors=True)
+                shutil.rmtree(release, ignore_errors=True)
+                os.makedirs(os.path.dirname(os.path.join(client, rel)), exist_ok=True)
+                with open(os.path.join(client, rel), "wb") as f:
+                    f.write(b"not on Windows\n")
+                shutil.copy(os.path.join(self.client, "readme.txt"), client)
+                make_release(acm, client, release, {})
+                shutil.rmtree(self.work, ignore_errors=True)
+                target = "@appdir@\\" + rel.replace("/", "\\")
+                self.refused_before_fetching(release, f"cause: the task({target}) cannot be installed: {cause}")
+        client, release = os.path.join(self.root, "case-client"), os.path.join(self.root, "case-release")
+        os.makedirs(os.path.join(client, "bin"))
+        for rel in ("lmupdate.exe", "bin/LUMORA.EXE"):
+            with open(os.path.join(client, rel), "wb") as f:
+                f.write(b"MZ " + rel.encode() + b"\n")
+        make_release(acm, client, release, {})
+        shutil.rmtree(self.work, ignore_errors=True)
+        expected = tree(self.install)
+        expected.update({"lmupdate.exe.tmp": b"MZ lmupdate.exe\n", os.path.join("bin", "LUMORA.EXE.tmp"): b"MZ bin/LUMORA.EXE\n"})
+        with Nginx(release) as server:
+            code, out = self.update(server)
+        self.assertEqual(code, 0, out)
+        self.assertEqual(tree(self.install), expected)
+
+    def test_only_a_client_of_the_exact_name_stops_a_silent_run(self):
+        # Wine gives every process of one prefix the same session, so another
+        # session's client cannot be shown here (the Linux tests show it).
+        before = tree(self.install)
+        for name, expected in (("lumora(x32).exe", 1), ("LUMORA(X32).EXE", 1), ("oldlumora(x32).exe", 0)):
+            with self.subTest(name=name):
+                folder = tempfile.mkdtemp(prefix="running-", dir=self.root)
+                image, marker = os.path.join(folder, name), os.path.join(folder, "running")
+                shutil.copy(os.path.join(TESTS_BIN, "lmu_sleeper.exe"), image)
+                process = subprocess.Popen([WINE, image, windows_path(marker)], stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL)
+                try:
+                    wait_until(lambda: os.path.exists(marker), 30, "the fake client")
+                    with Nginx(self.release) as server:
+                        code, out = self.update(server)
+                finally:
+                    process.kill()
+                    process.wait(30)
+                self.assertEqual(code, expected, out)
+                messages = log_messages(self.log)
+                blocked = [m for m in messages if m.startswith(f"cause: the client runs in this session: {name} ")]
+                self.assertEqual(len(blocked), expected, messages)
+                if expected:
+                    self.assertEqual(tree(self.install), before)
+
     def test_failures_end_with_their_exit_code(self):
         def no_manifest():
             os.remove(os.path.join(self.release, "Update.ini"))
@@ -349,6 +453,97 @@ class WindowsUpdate(WindowsPrefix):
                     self.assertEqual(tree(self.install), before)
                 # Nothing is run after a failed run.
                 self.assertFalse(os.path.exists(os.path.join(self.install, "started")))
+
+
+@unittest.skipUnless(os.geteuid() == 0, "only root can run Wine as the user nobody")
+class StandardUser(WindowsPrefix):
+    """LMUpdate.exe as the unprivileged user "nobody", in a prefix of its own,
+    against folders it may or may not change, as a standard user meets a
+    machine-wide installation."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.work = tempfile.mkdtemp(prefix="lmu-e2e-nobody-")
+        os.chmod(cls.work, 0o755)
+        home = os.path.join(cls.work, "home")
+        os.makedirs(home)
+        for path in (cls.work, home):
+            shutil.chown(path, "nobody", "nogroup")
+        cls.env = own_wine_prefix(WINE, cls.work, "", AS_NOBODY)
+        # The first start of a prefix goes on after wineboot returns.
+        subprocess.run([*AS_NOBODY, wineserver_beside(WINE), "-w"], env=cls.env, timeout=120)
+        cls.syswow64 = os.path.join(cls.env["WINEPREFIX"], "drive_c", "windows", "syswow64")
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run([*AS_NOBODY, wineserver_beside(WINE), "-k"], env=cls.env, timeout=60)
+        shutil.rmtree(cls.work, True)
+
+    def as_nobody(self, *args, **env):
+        result = subprocess.run([*AS_NOBODY, WINE, *args], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                timeout=RUN_TIMEOUT, env=dict(self.env, **env))
+        return result.returncode, result.stdout.decode("utf-8", "replace")
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="case-", dir=self.work)
+        os.chmod(self.root, 0o755)
+        self.install = os.path.join(self.root, "setup", "lumora")
+        os.makedirs(self.install)  # root's, as an administrator installed it
+        self.log = os.path.join(self.root, "run.log")
+        open(self.log, "w").close()
+        shutil.chown(self.log, "nobody", "nogroup")
+        code, out = self.as_nobody("reg", "add", SETUP_KEY, "/v", "setup_path", "/t", "REG_SZ", "/d",
+                                   windows_path(os.path.join(self.root, "setup")), "/f", "/reg:32")
+        self.assertEqual(code, 0, out)
+        shutil.rmtree(os.path.join(self.env["HOME"], "quillon directory"), ignore_errors=True)
+
+    def release_of(self, files, actions):
+        client, release = os.path.join(self.root, "client"), os.path.join(self.root, "release")
+        os.makedirs(client)
+        for rel, data in files.items():
+            with open(os.path.join(client, rel), "wb") as f:
+                f.write(data)
+        make_release(os.path.join(LINUX_BIN, "acm"), client, release, actions)
+        return release
+
+    def test_a_folder_the_user_may_not_change_fails_the_run_before_anything_is_fetched(self):
+        release = self.release_of({"a.txt": b"new a\n", "comp.dll": b"MZ component\n"},
+                                  {"comp.dll": "@system32@"})
+        os.chmod(self.syswow64, 0o555)
+        self.addCleanup(os.chmod, self.syswow64, 0o755)
+        refusals = [  # (what nobody may change, the folder the cause names)
+            (lambda: None, windows_path(self.install)),
+            (lambda: shutil.chown(self.install, "nobody", "nogroup"), "C:\\windows\\syswow64"),
+        ]
+        for allow, folder in refusals:
+            allow()
+            with self.subTest(folder=folder):
+                with Nginx(release) as server:
+                    code, out = self.run_update(server)
+                    fetched = sorted(line.split()[1].rsplit("/", 1)[1] for line in server.access_log())
+                self.assertEqual(code, 4, out)
+                self.assertEqual(fetched, ["Update.delta", "Update.ini"])
+                messages = log_messages(self.log)
+                causes = [m for m in messages if m.startswith("cause: ")]
+                self.assertEqual(len(causes), 1, messages)
+                self.assertTrue(causes[0].lower().startswith(
+                    "cause: the installation needs administrative rights: cannot create a file in "
+                    + folder.lower() + ": "), causes[0])
+                self.assertEqual(os.listdir(self.install), [])
+        # Allowed everywhere, the same run installs.
+        os.chmod(self.syswow64, 0o755)
+        with Nginx(release) as server:
+            code, out = self.run_update(server)
+        self.assertEqual(code, 0, out)
+        self.assertEqual(tree(self.install), {"a.txt": b"new a\n"})
+        with open(os.path.join(self.syswow64, "comp.dll"), "rb") as f:
+            self.assertEqual(f.read(), b"MZ component\n")
+
+    def run_update(self, server):
+        open(self.log, "w").close()
+        return self.as_nobody(os.path.join(WINDOWS_BIN, "LMUpdate.exe"), server.base_url, "x", "false",
+                              LMUPDATE_LOG=windows_path(self.log))
 
 
 def pe_subsystem(path):
@@ -455,6 +650,23 @@ class SameBytesAsLinux(WindowsPrefix):
         self.assertEqual(sorted(os.listdir(windows)), ["Update.ini", "emoji.dat.acm", "lumora.exe.acm",
                                                         "theme.ini.acm"])
         self.assertEqual(tree(windows), tree(linux))
+
+    def test_lmpublish_refuses_what_the_updater_refuses(self):
+        for rel, problem in (("nul.txt", '"nul.txt" is a device name on Windows'),
+                             ("skin/aux/a.dll", '"aux" is a device name on Windows'),
+                             ("a.txt:evil", '"a.txt:evil" holds ":", which Windows does not allow in a name')):
+            with self.subTest(rel=rel):
+                build, out_folder = os.path.join(self.root, "bad-build"), os.path.join(self.root, "bad-out")
+                shutil.rmtree(build, ignore_errors=True)
+                shutil.copytree(self.client, build)
+                os.makedirs(os.path.dirname(os.path.join(build, rel)), exist_ok=True)
+                with open(os.path.join(build, rel), "wb") as f:
+                    f.write(b"x")
+                code, out = wine(os.path.join(WINDOWS_BIN, "lmpublish.exe"), windows_path(build),
+                                 windows_path(out_folder))
+                self.assertEqual(code, 1, out)
+                self.assertIn(f"lmpublish: {rel}: {problem}", out)
+                self.assertFalse(os.path.exists(out_folder))
 
     def test_lmpublish_verifies_a_served_release(self):
         key, release = os.path.join(self.root, "release.key"), os.path.join(self.root, "release")

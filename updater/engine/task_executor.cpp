@@ -59,6 +59,11 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   if (heldBack) return UPDATE_OK;
   // The parse logged why; nothing is fetched for a release that cannot be installed.
   if (!taskRefusal.empty()) return UPDATE_ERR_MANIFEST;
+  // A run that could not install fetches nothing.
+  if (!CheckInstallRights()) {
+    phase = RunPhase::Copy;
+    return UPDATE_ERR_COPY;
+  }
   phase = RunPhase::Download;
   SendUpdateMessage(window, WM_UPDATE_DOWNLOADING);
   // Each package is unpacked as soon as it and every one before it are in,

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -479,6 +481,62 @@ TEST_F(TaskExecutorTest, ALeftoverThatCannotBeRemovedFailsTheRun) {
     const std::vector<std::wstring> messages = log.Messages();
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages[messages.size() - 2], row.logEnd);
+  }
+}
+
+// As a standard user (root ignores a folder's mode, so the run goes on as
+// "nobody" in a forked child): a folder the run would write but may not
+// change fails it before any package is fetched.
+TEST_F(TaskExecutorTest, AFolderTheRunMayNotChangeFailsItBeforeAnythingIsFetched) {
+  struct Case {
+    const char* what;
+    const char* action;     // of the one file
+    const char* locked;     // the folder made read-only
+    const char* refusedIn;  // where the probe is refused; null: the run may go on
+  };
+  const Case cases[] = {
+      {"installation", "", "install", "install"},
+      {"installation still to be made", "", "setup", "setup"},
+      {"system folder", "@system32@", "sys", "sys"},
+      {"system folder not written", "", "sys", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Release t;
+    t.AddFile("a.dll", "A", c.action);
+    t.release_.Publish();
+    for (const char* folder : {"", "install", "sys", "setup", "base", "base/lumora"}) {
+      fs::create_directories(t.dir_.Path(folder));
+      chmod(t.dir_.Path(folder).c_str(), 0777);
+    }
+    chmod(t.dir_.Path(c.locked).c_str(), 0555);
+    const std::string install = std::string(c.locked) == "setup" ? "setup/lumora" : "install";
+    t.engine_.Init(t.server_.WUrl("/files"), t.dir_.WPath(install), t.dir_.WPath("base"));
+    ASSERT_EQ(t.engine_.DownloadManifest(), 1);
+    int changed = 0;
+    ASSERT_TRUE(t.engine_.ParseManifest(changed));
+    ASSERT_EQ(changed, 1);
+    const std::string expected =
+        c.refusedIn ? "^4 the installation needs administrative rights: cannot create a file in " +
+                          t.dir_.Path(c.refusedIn) + ": Permission denied\n$"
+                    : "^may go on\n$";
+    EXPECT_EXIT(
+        {
+          constexpr uid_t kNobody = 65534;
+          if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) std::_Exit(2);
+          if (!c.refusedIn) {
+            std::fprintf(stderr, "%s\n", t.engine_.CheckInstallRights() ? "may go on" : "refused");
+            std::_Exit(0);
+          }
+          const UpdateStatus status = t.engine_.RunTasks(&t.recorder_, true);
+          std::fprintf(stderr, "%d %s\n", static_cast<int>(status),
+                       platform::WideToUtf8(t.engine_.failureCause).c_str());
+          std::_Exit(t.recorder_.messages.empty() && t.engine_.phase == RunPhase::Copy ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), expected);
+    EXPECT_FALSE(t.Requested("a.dll.acm"));
+    EXPECT_EQ(t.WorkFiles(), std::vector<std::string>{"Update.ini"});
+    chmod(t.dir_.Path(c.locked).c_str(), 0755);
   }
 }
 

@@ -80,6 +80,10 @@ class CUpdateEngine {
   // Carries out the update list phase by phase, reporting to `window` (null in
   // the silent modes). `withWindow`: the user has let the client be closed.
   UpdateStatus RunTasks(MessageTarget* window, bool withWindow);
+  // Whether this process may make, rename and delete files in the folders the
+  // list installs into (the installation folder, the system folder); false,
+  // logging the cause, when it may not.
+  bool CheckInstallRights();
   // Fetches the packages several at once (downloadOptions); reports them in list order.
   bool DownloadPackages(MessageTarget* window);
   enum class Leftover { Ready, Fetch, Failed };

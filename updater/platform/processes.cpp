@@ -11,7 +11,7 @@
 #include <fstream>
 #include <memory>
 
-#include "platform/ascii_case.h"
+#include "platform/file_name_case.h"
 #include "platform/path_parts.h"
 #include "platform/text_convert.h"
 #include "platform/thread.h"
@@ -35,6 +35,24 @@ std::wstring ImageName(const std::string& pid) {
   std::string name;
   std::getline(comm, name);
   return Utf8ToWide(name);
+}
+
+// The kernel's audit session of a process: its login session, kept by every
+// descendant of the login. None where the system keeps no login sessions.
+constexpr unsigned long kNoLoginSession = 4294967295ul;
+
+unsigned long LoginSession(const std::string& pid) {
+  std::ifstream file("/proc/" + pid + "/sessionid");
+  unsigned long session = kNoLoginSession;
+  file >> session;
+  return file ? session : kNoLoginSession;
+}
+
+// Compares login sessions, or process sessions where there are none.
+bool SameSession(const std::string& pid, unsigned long ownLoginSession) {
+  if (ownLoginSession != kNoLoginSession) return LoginSession(pid) == ownLoginSession;
+  const pid_t session = getsid(static_cast<pid_t>(std::stol(pid)));
+  return session >= 0 && session == getsid(0);
 }
 
 // A process that has ended but is not yet reaped by its parent runs no more.
@@ -62,6 +80,7 @@ std::vector<ProcessEntry> ListProcesses() {
   std::vector<ProcessEntry> processes;
   std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
   if (!proc) return processes;
+  const unsigned long ownLoginSession = LoginSession("self");
   while (dirent* e = readdir(proc.get())) {
     std::string name = e->d_name;
     if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -69,7 +88,7 @@ std::vector<ProcessEntry> ListProcesses() {
     if (IsZombie(name)) continue;
     std::wstring image = ImageName(name);
     if (image.empty()) continue;  // the process ended while we looked
-    processes.push_back({std::stoi(name), std::move(image)});
+    processes.push_back({std::stoi(name), std::move(image), SameSession(name, ownLoginSession)});
   }
   std::sort(processes.begin(), processes.end(), [](auto& a, auto& b) { return a.pid < b.pid; });
   return processes;
@@ -81,7 +100,7 @@ bool KillProcessesByImageName(const std::wstring& imageName, unsigned waitMillis
   std::vector<int> victims;
   bool allTook = true;
   for (const ProcessEntry& p : ListProcesses()) {
-    if (p.pid == getpid() || !EqualIgnoringAsciiCase(p.imageName, imageName)) continue;
+    if (p.pid == getpid() || !p.inThisSession || !SameFileName(p.imageName, imageName)) continue;
     // Waiting for a process that refused the signal would only cost time.
     if (processEnder.load()(p.pid))
       victims.push_back(p.pid);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "log_capture.h"
 #include "test_support.h"
 
 namespace {
@@ -18,29 +19,51 @@ TEST(ClientProcess, NothingFoundWithoutAClient) {
   EXPECT_FALSE(IsClientRunning());
 }
 
-TEST(ClientProcess, MatchesTheImageNameAsASubstringInAnyCase) {
+// Exactly the client's name (in any letter case where the file system ignores
+// it); the log says which process it is.
+TEST(ClientProcess, OnlyTheClientsExactNameCounts) {
+#ifdef _WIN32
+  constexpr bool kFoldsCase = true;
+#else
+  constexpr bool kFoldsCase = false;
+#endif
+  struct Case {
+    const char* image;
+    bool client;
+  };
+  const Case cases[] = {
+      {"lumora(x32).exe", true},
+      {"LUMORA(X32).EXE", kFoldsCase},
+      {"MyLumora(x32).exe", false},
+      {"lumora(x32).exe.bak", false},
+      {"lumora.exe", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    TempDir a;
+    testsupport::LogCapture log;
+    const int pid = StartNamedProcess(a.path(), c.image);
+    EXPECT_EQ(FindClientProcesses(), c.client ? kClientDisplayEntry : L"");
+    EXPECT_EQ(IsClientRunning(), c.client);
+    const std::vector<std::wstring> expected = {L"cause: the client runs in this session: " +
+                                                testsupport::W(c.image) + L" (process " + std::to_wstring(pid) + L")"};
+    EXPECT_EQ(log.Messages(), c.client ? expected : std::vector<std::wstring>{});
+    StopProcess(pid);
+  }
   TempDir a, b;
-  int first = StartNamedProcess(a.path(), "lumora(x32).exe");
-  int second = StartNamedProcess(b.path(), "MyLumora(X32).Exe");
+  const int first = StartNamedProcess(a.path(), "lumora(x32).exe");
+  const int second = StartNamedProcess(b.path(), "lumora(x32).exe");
   EXPECT_EQ(FindClientProcesses(), kClientDisplayEntry);  // once, however many run
-  EXPECT_TRUE(IsClientRunning());
+  EXPECT_EQ(ClientProcesses().size(), 2u);
   StopProcess(first);
-  EXPECT_TRUE(IsClientRunning());  // MyLumora(x32).exe counts too
   StopProcess(second);
   EXPECT_FALSE(IsClientRunning());
-}
-
-TEST(ClientProcess, TheLauncherIsNotTheClient) {
-  TempDir a;
-  int launcher = StartNamedProcess(a.path(), "lumora.exe");
-  EXPECT_EQ(FindClientProcesses(), L"");
-  StopProcess(launcher);
 }
 
 TEST(ClientProcess, TerminateEndsEveryClientOfTheExactName) {
   TempDir a, b;
   int first = StartNamedProcess(a.path(), "lumora(x32).exe");
-  int second = StartNamedProcess(b.path(), "LUMORA(X32).EXE");
+  int second = StartNamedProcess(b.path(), "lumora(x32).exe");
   TerminateClientProcesses();
   EXPECT_EQ(FindClientProcesses(), L"");
   StopProcess(first);

@@ -105,8 +105,11 @@ void CInstallMsgDlg::WindowProc(unsigned message, std::intptr_t, std::intptr_t l
       mainText_.SetWindowText(FailureHeadline(lParam));
       statusText_.SetWindowText(L"");
       button_.SetWindowText(L"确定");
-      // The working folder, found again as start-up found it.
-      DeleteDirectoryTree(platform::DocumentsFolder() + L"/quillon directory/lumora");
+      // What a failed download, unpack or install fetched stays for the next
+      // run, which checks it again before it uses it; the working folder
+      // (found again as start-up found it) goes after other failures.
+      if (lParam < UPDATE_ERR_DOWNLOAD || lParam > UPDATE_ERR_COPY)
+        DeleteDirectoryTree(platform::DocumentsFolder() + L"/quillon directory/lumora");
       ShowOutcome();
       break;
     case WM_UPDATE_FILL:

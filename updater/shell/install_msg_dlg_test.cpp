@@ -99,19 +99,38 @@ TEST_F(InstallMsgDlgTest, NothingToUpdateCountsFifteenPerPhase) {
   });
 }
 
-TEST_F(InstallMsgDlgTest, AFailedDownloadRemovesTheWorkingFolderAndDoesNotStartTheClient) {
+// The next run finds what this one fetched and checked, and fetches only the rest.
+TEST_F(InstallMsgDlgTest, AFailedDownloadKeepsWhatItFetchedAndDoesNotStartTheClient) {
   release_.AddFile("a.dll", "A");
+  release_.AddFile("b.dll", "B");
   auto run = MakeRun("true");
-  fs::remove(dir_.Path("www/a.dll.acm"));
-  CInstallMsgDlg dialog(*run);
-  RunWindowed(dialog, *run, [&](CInstallMsgDlg& d) {
-    EXPECT_EQ(d.mainText().GetWindowText(), L"未成功下载更新文件，程序升级失败！");
-    EXPECT_FALSE(fs::exists(WorkFolder()));
-    EXPECT_FALSE(d.updateSucceeded());
-    QTest::mouseClick(qtbackend::WidgetOf(d.button().GetSafeHwnd()), Qt::LeftButton);
-  });
+  fs::rename(dir_.Path("www/b.dll.acm"), dir_.Path("b.dll.acm"));
+  {
+    CInstallMsgDlg dialog(*run);
+    RunWindowed(dialog, *run, [&](CInstallMsgDlg& d) {
+      EXPECT_EQ(d.mainText().GetWindowText(), L"未成功下载更新文件，程序升级失败！");
+      EXPECT_TRUE(fs::exists(WorkFolder() / "a.dll") || fs::exists(WorkFolder() / "a.dll.acm"));
+      EXPECT_FALSE(d.updateSucceeded());
+      QTest::mouseClick(qtbackend::WidgetOf(d.button().GetSafeHwnd()), Qt::LeftButton);
+    });
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(setup_.Path("launched")));
+  EXPECT_EQ(Installed("a.dll"), "<missing>");
+
+  fs::rename(dir_.Path("b.dll.acm"), dir_.Path("www/b.dll.acm"));
+  auto again = MakeRun("true");
+  CInstallMsgDlg dialog(*again);
+  RunWindowed(dialog, *again, [&](CInstallMsgDlg& d) {
+    EXPECT_EQ(d.mainText().GetWindowText(), L"程序更新完成！");
+    QTest::mouseClick(qtbackend::WidgetOf(d.button().GetSafeHwnd()), Qt::LeftButton);
+  });
+  EXPECT_EQ(Installed("a.dll"), "A");
+  EXPECT_EQ(Installed("b.dll"), "B");
+  const std::string log = server_.RequestLog();
+  std::size_t fetchesOfA = 0;
+  for (std::size_t at = 0; (at = log.find("GET /files/a.dll.acm ", at)) != std::string::npos; ++at) ++fetchesOfA;
+  EXPECT_EQ(fetchesOfA, 1u);
 }
 
 TEST_F(InstallMsgDlgTest, FailureHeadlinesFollowTheStatus) {

@@ -92,6 +92,7 @@ bool CUpdateRun::CloseClient() {
     platform::SleepMilliseconds(timing_.terminatePauseMs);
     list = FindClientProcesses();
   }
+  if (!list.empty()) LMU_LOG(L"cause: the client could not be ended: %s", DescribeProcesses(ClientProcesses()).c_str());
   return list.empty();
 }
 

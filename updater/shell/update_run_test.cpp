@@ -127,6 +127,14 @@ TEST_P(RunSummaryTest, TheRunsLastLogLineSumsItUp) {
 
   ASSERT_FALSE(messages.empty());
   const std::wstring& last = messages.back();
+  // The log names the process that kept the files from being installed.
+  if (client) {
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2],
+              std::wstring(c.mode == std::string("true") ? L"cause: the client could not be ended: "
+                                                         : L"cause: the client runs in this session: ") +
+                  L"lumora(x32).exe (process " + std::to_wstring(pid) + L")");
+  }
   ASSERT_EQ(last.rfind(std::wstring(c.head) + L", wall time ", 0), 0u) << platform::WideToUtf8(last);
   unsigned long long ms = 0, bytes = 0, installed = 0;
   ASSERT_EQ(std::swscanf(last.c_str() + std::wcslen(c.head),

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/win32/long_path.h"
+
 namespace platform {
 namespace {
 
@@ -35,7 +37,7 @@ File File::Open(const std::wstring& path, Mode mode, unsigned permissions) {
     flags |= (permissions & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
   if (path.empty()) return File();
   // Others may read, write and rename meanwhile, as on POSIX.
-  HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  HANDLE h = CreateFileW(LongPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          disposition, flags, nullptr);
   return File(h);
 }

@@ -6,12 +6,13 @@
 
 #include "platform/path_separator.h"
 #include "platform/win32/busy_retry.h"
+#include "platform/win32/long_path.h"
 
 namespace platform {
 namespace {
 
 DWORD Attributes(const std::wstring& path) {
-  return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+  return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(LongPath(path).c_str());
 }
 
 // A link to a folder is a reparse point, not a folder, as lstat sees it.
@@ -28,18 +29,18 @@ bool IsDirectory(const std::wstring& path) { return IsPlainFolder(Attributes(pat
 
 bool IsReadable(const std::wstring& path) {
   if (path.empty()) return false;
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  HANDLE h = CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   CloseHandle(h);
   return true;
 }
 
-bool DeleteFile(const std::wstring& path) { return DeleteFileW(path.c_str()); }
+bool DeleteFile(const std::wstring& path) { return DeleteFileW(LongPath(path).c_str()); }
 
-bool RemoveFolder(const std::wstring& path) { return RemoveDirectoryW(path.c_str()); }
+bool RemoveFolder(const std::wstring& path) { return RemoveDirectoryW(LongPath(path).c_str()); }
 
-bool CreateFolder(const std::wstring& path) { return !path.empty() && CreateDirectoryW(path.c_str(), nullptr); }
+bool CreateFolder(const std::wstring& path) { return !path.empty() && CreateDirectoryW(LongPath(path).c_str(), nullptr); }
 
 bool CreateFolderChain(const std::wstring& path) {
   if (path.empty()) return false;
@@ -47,8 +48,8 @@ bool CreateFolderChain(const std::wstring& path) {
   // or a share fail harmlessly.
   for (std::size_t pos = 1; pos < path.size(); ++pos)
     if (IsPathSeparator(path[pos]) && !IsPathSeparator(path[pos - 1]))
-      CreateDirectoryW(path.substr(0, pos).c_str(), nullptr);
-  CreateDirectoryW(path.c_str(), nullptr);
+      CreateDirectoryW(LongPath(path.substr(0, pos)).c_str(), nullptr);
+  CreateDirectoryW(LongPath(path).c_str(), nullptr);
   return IsDirectory(path);
 }
 
@@ -58,7 +59,7 @@ bool CreateFolderChain(const std::wstring& path) {
 bool RenameFile(const std::wstring& from, const std::wstring& to) {
   if (!IsPlainFolder(Attributes(to))) MakeWritable(to);
   const DWORD result = RetryWhileBusy([&] {
-    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+    return MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? DWORD{ERROR_SUCCESS}
                : GetLastError();
   });
@@ -67,7 +68,7 @@ bool RenameFile(const std::wstring& from, const std::wstring& to) {
 }
 
 bool SyncFile(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE file = CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool flushed = FlushFileBuffers(file);
@@ -81,7 +82,7 @@ bool SyncFolder(const std::wstring& path) { return IsDirectory(path); }
 
 std::optional<std::uint64_t> FileSize(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (path.empty() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if (path.empty() || !GetFileAttributesExW(LongPath(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
   return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 }
 
@@ -89,7 +90,7 @@ bool MakeWritable(const std::wstring& path) {
   const DWORD attributes = Attributes(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
-  return SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  return SetFileAttributesW(LongPath(path).c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
 }
 
 std::optional<std::vector<FolderEntry>> ListFolder(const std::wstring& path) {
@@ -98,7 +99,7 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::wstring& path) {
   if (!IsPathSeparator(pattern.back())) pattern += kPathSeparator;
   pattern += L'*';
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  HANDLE search = FindFirstFileExW(LongPath(pattern).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return std::nullopt;
   std::vector<FolderEntry> entries;
   do {

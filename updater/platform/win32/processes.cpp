@@ -7,18 +7,32 @@
 #include <atomic>
 #include <chrono>
 
-#include "platform/ascii_case.h"
+#include "platform/file_name_case.h"
 
 namespace platform {
 
+namespace {
+
+// A process whose session cannot be read (it ended, or the system keeps it
+// from us) is not taken for one of ours.
+bool InSession(DWORD pid, DWORD ownSession) {
+  DWORD session = 0;
+  return ProcessIdToSessionId(pid, &session) && session == ownSession;
+}
+
+}  // namespace
+
 std::vector<ProcessEntry> ListProcesses() {
   std::vector<ProcessEntry> processes;
+  DWORD ownSession = 0;
+  const bool known = ProcessIdToSessionId(GetCurrentProcessId(), &ownSession);
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return processes;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-    processes.push_back({static_cast<int>(entry.th32ProcessID), entry.szExeFile});
+    processes.push_back({static_cast<int>(entry.th32ProcessID), entry.szExeFile,
+                         known && InSession(entry.th32ProcessID, ownSession)});
   CloseHandle(snapshot);
   std::sort(processes.begin(), processes.end(), [](auto& a, auto& b) { return a.pid < b.pid; });
   return processes;
@@ -55,7 +69,7 @@ bool KillProcessesByImageName(const std::wstring& imageName, unsigned waitMillis
   bool allTook = true;
   const int self = static_cast<int>(GetCurrentProcessId());
   for (const ProcessEntry& p : ListProcesses()) {
-    if (p.pid == self || !EqualIgnoringAsciiCase(p.imageName, imageName)) continue;
+    if (p.pid == self || !p.inThisSession || !SameFileName(p.imageName, imageName)) continue;
     if (processEnder.load()(p.pid))
       victims.push_back(p.pid);
     else
