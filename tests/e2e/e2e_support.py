@@ -287,10 +287,12 @@ http {{
 class DelayProxy:
     """tests/support/delay_proxy.py in front of the server on `target` (a port):
     `delay_ms` each way, at most `rate` bytes a second per connection and
-    direction when given; `connections()` counts what it accepted."""
+    direction when given, each connection reset once it has carried
+    `reset_after` bytes to the client when given; `connections()` counts what
+    it accepted."""
 
-    def __init__(self, target, delay_ms, rate=0):
-        self.target, self.delay_ms, self.rate = target, delay_ms, rate
+    def __init__(self, target, delay_ms, rate=0, reset_after=None):
+        self.target, self.delay_ms, self.rate, self.reset_after = target, delay_ms, rate, reset_after
         self.folder = tempfile.mkdtemp(prefix="lmu-proxy-")
         self.process = None
         self.port = None
@@ -302,6 +304,7 @@ class DelayProxy:
     def __enter__(self):
         self.process, self.port = start_service(
             [DELAY_PROXY, "--target", str(self.target), "--delay-ms", str(self.delay_ms), "--rate", str(self.rate),
+             *(["--reset-after", str(self.reset_after)] if self.reset_after else []),
              "--log", os.path.join(self.folder, "log")], self.folder, "the proxy")
         return self
 

@@ -1,5 +1,7 @@
 #include "net/proxy_setting.h"
 
+#include <algorithm>
+
 #include "net/decimal_number.h"
 #include "platform/ascii_case.h"
 #include "platform/text_convert.h"
@@ -120,8 +122,12 @@ std::wstring ProxyListForLog(std::wstring_view list) {
     std::wstring_view entry = list.substr(0, end);
     list.remove_prefix(end == std::wstring_view::npos ? list.size() : end + 1);
     if (entry.empty()) continue;
+    // "scheme=" stands before a scheme's proxy; nothing else is repeated as given.
     std::wstring prefix;
-    if (const std::size_t equals = entry.find(L'='); equals != std::wstring_view::npos && equals < entry.find(L"://")) {
+    const std::size_t equals = entry.find(L'=');
+    if (equals != std::wstring_view::npos && equals > 0 &&
+        std::all_of(entry.begin(), entry.begin() + static_cast<std::ptrdiff_t>(equals),
+                    [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); })) {
       prefix = entry.substr(0, equals + 1);
       entry.remove_prefix(equals + 1);
     }

@@ -97,6 +97,8 @@ TEST(ProxySetting, TheLogNamesHostAndPortOnly) {
   EXPECT_EQ(ProxyListForLog(L"proxy:3128"), L"proxy:3128");
   EXPECT_EQ(ProxyListForLog(L"http=ann:s3cret@a:1;https=http://b:2 ftp=c"), L"http=a:1 https=b:2 ftp=c:80");
   EXPECT_EQ(ProxyListForLog(L""), L"");
+  // Only a scheme's name stands before '=': anything else is an address, its credentials dropped.
+  EXPECT_EQ(ProxyListForLog(L"ann:pw@a=b:1"), L"a=b:1");
 }
 
 }  // namespace
