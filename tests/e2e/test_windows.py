@@ -2,10 +2,8 @@
 127.0.0.1, with its setup path in the registry of the run's Wine prefix
 (scripts/test-windows makes one per run), and acm.exe and lmpublish.exe against
 the Linux tools."""
-import hashlib
 import os
 import shutil
-import ssl
 import struct
 import subprocess
 import tempfile
@@ -14,7 +12,7 @@ import zipfile
 from urllib.parse import unquote
 
 from e2e_support import (AS_NOBODY, BINARY_DIR, SOURCE_DIR, Nginx, log_messages, make_certs, own_wine_prefix,
-                         summary_of, tree, wait_until, wineserver_beside)
+                         summary_of, tree, trust_in_wine_prefix, wait_until, wineserver_beside)
 from release import make_release
 
 WINE = os.environ.get("LMU_WINE", "")
@@ -22,7 +20,6 @@ WINDOWS_BIN = os.path.join(BINARY_DIR, "bin")
 TESTS_BIN = os.path.join(BINARY_DIR, "tests")
 LINUX_BIN = os.path.join(os.environ.get("LMU_LINUX_BINARY_DIR", os.path.join(SOURCE_DIR, "build")), "bin")
 SETUP_KEY = r"HKLM\SOFTWARE\QUILLON\WORKDESK"
-ROOT_STORE = r"HKLM\Software\Microsoft\SystemCertificates\Root\Certificates"
 RUN_TIMEOUT = 180
 RUN_ACTION = "@filename@ --server IP/x false"
 
@@ -173,16 +170,8 @@ class WindowsUpdate(WindowsPrefix):
         return installed, fetched
 
     def trust_in_prefix(self, ca_pem):
-        """Adds `ca_pem` to the machine's root store of the run's prefix, where
-        Windows and Wine keep it: a key named by the certificate's SHA-1 with the
-        certificate as a serialized property (CERT_CERT_PROP_ID) in "Blob"."""
-        with open(ca_pem, encoding="ascii") as f:
-            der = ssl.PEM_cert_to_DER_cert(f.read())
-        key = ROOT_STORE + "\\" + hashlib.sha1(der).hexdigest().upper()
-        blob = struct.pack("<III", 32, 1, len(der)) + der
-        code, out = wine("reg", "add", key, "/v", "Blob", "/t", "REG_BINARY", "/d", blob.hex(), "/f", timeout=60)
-        self.assertEqual(code, 0, out)
-        self.addCleanup(wine, "reg", "delete", key, "/f", timeout=60)
+        """Adds `ca_pem` to the machine's root store of the run's prefix."""
+        self.addCleanup(wine, "reg", "delete", trust_in_wine_prefix(WINE, ca_pem), "/f", timeout=60)
 
     def test_an_update_over_https_is_refused_until_the_ca_is_trusted(self):
         certs = os.path.join(self.root, "certs")

@@ -12,6 +12,7 @@
 #include "platform/thread.h"
 #include "shell/client_process.h"
 #include "shell/install_id.h"
+#include "shell/proxy_setting_store.h"
 #include "shell/release_trust_store.h"
 #include "shell/setup_path_reader.h"
 
@@ -101,6 +102,7 @@ void CUpdateRun::WorkerMain() {
   engine.clientRunningCheck = IsClientRunning;
   engine.Init(source_, installFolder_, baseFolder_);
   engine.trust = ReadReleaseTrust();
+  engine.downloadOptions.proxy = ReadProxySetting();
   engine.acceptedReleaseStore = StoreAcceptedRelease;
   engine.acceptedKeysStore = StoreAcceptedKeys;
   engine.installIdSource = ObtainInstallId;
