@@ -159,6 +159,40 @@ class WindowsUpdate(WindowsPrefix):
         self.assertEqual(tree(self.install), before)
         self.assertIsNone(self.registry_value("update_serial"))
 
+    def test_a_release_under_a_root_key_installs_and_its_statement_version_is_kept_in_the_registry(self):
+        lmpublish = os.path.join(LINUX_BIN, "lmpublish")
+        public = {}
+        for name, kind in (("root", ["--root"]), ("release", [])):
+            made = subprocess.run([lmpublish, "keygen", *kind, os.path.join(self.root, name + ".key")],
+                                  capture_output=True, text=True, timeout=30, check=True)
+            public[name] = made.stdout.strip()
+        statement = os.path.join(self.root, "v1.keys")
+        subprocess.run([lmpublish, "certify", os.path.join(self.root, "root.key"), "--key", public["release"],
+                        "--version", "1", "--out", statement], check=True, timeout=30)
+        code, out = wine("reg", "add", SETUP_KEY, "/v", "update_root_key", "/t", "REG_SZ", "/d", public["root"],
+                         "/f", "/reg:32", timeout=60)
+        self.assertEqual(code, 0, out)
+        bare, certified = os.path.join(self.root, "bare"), os.path.join(self.root, "certified")
+        sign = ["--quiet", "--sign", os.path.join(self.root, "release.key"), "--serial", "9", "--run",
+                "tools/setup.exe=" + RUN_ACTION]
+        subprocess.run([lmpublish, self.client, bare, *sign], check=True, timeout=120)
+        subprocess.run([lmpublish, self.client, certified, *sign, "--keys", statement], check=True, timeout=120)
+        before = tree(self.install)
+        # With a root, the signing key alone is no way in.
+        with Nginx(bare) as server:
+            code, out = self.update(server)
+        self.assertEqual(code, 1, out)
+        self.assertIn("cause: Update.sig: names no Update.keys; with update_root_key every release needs a key "
+                      "statement", log_messages(self.log))
+        self.assertEqual(tree(self.install), before)
+        self.assertIsNone(self.registry_value("update_keys_version"))
+        with Nginx(certified) as server:
+            installed, fetched = self.update_to_the_end(server)
+        self.assertIn("Update.keys", fetched)
+        self.assertEqual(installed["readme.txt"], "版本 2\n".encode("utf-8"))
+        self.assertEqual([self.registry_value(name) for name in ("update_serial", "update_keys_version",
+                                                                 "update_root_key")], ["9", "1", public["root"]])
+
     def update_to_the_end(self, server):
         """A run that succeeds: (the installation less the run program's record, the names fetched)."""
         code, out = self.update(server)
