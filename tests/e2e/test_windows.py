@@ -46,6 +46,13 @@ def read_started(folder, timeout=20):
     return lines[0], lines[1:]
 
 
+def packages_among(fetched):
+    """What a run fetched beyond the manifest and the list of deltas (which
+    only some builds and installations ask for)."""
+    assert "Update.ini" in fetched, fetched
+    return [name for name in fetched if name not in ("Update.ini", "Update.delta")]
+
+
 class WindowsPrefix(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -317,7 +324,7 @@ class WindowsUpdate(WindowsPrefix):
             code, out = self.update(server)
             fetched = sorted(line.split()[1].rsplit("/", 1)[1] for line in server.access_log())
         self.assertEqual(code, 1, out)
-        self.assertEqual(fetched, ["Update.delta", "Update.ini"])
+        self.assertEqual(packages_among(fetched), [])
         messages = log_messages(self.log)
         self.assertIn(cause, messages)
         self.assertEqual(summary_of(messages)["phase"], "manifest")
@@ -547,7 +554,7 @@ class StandardUser(WindowsPrefix):
                     code, out = self.run_update(server)
                     fetched = sorted(line.split()[1].rsplit("/", 1)[1] for line in server.access_log())
                 self.assertEqual(code, 4, out)
-                self.assertEqual(fetched, ["Update.delta", "Update.ini"])
+                self.assertEqual(packages_among(fetched), [])
                 messages = log_messages(self.log)
                 causes = [m for m in messages if m.startswith("cause: ")]
                 self.assertEqual(len(causes), 1, messages)
