@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <filesystem>
 #include <map>
 
@@ -153,3 +157,28 @@ TEST_F(InstallTransactionTest, AMissingOrTornTemporaryCannotComplete) {
 }
 
 }  // namespace
+
+#ifdef _WIN32
+namespace {
+
+// A file a process has mapped (here this test's own image, loaded again from
+// a copy) cannot be replaced nor deleted, only renamed: it goes aside, the new
+// one takes its name, and the aside copy stays, marked, until it is free.
+TEST_F(InstallTransactionTest, AMappedFileIsReplacedAndItsAsideCopyGoesOnceFree) {
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  const std::wstring loaded = steps_[0].destination;
+  ASSERT_TRUE(CopyFileW(self, loaded.c_str(), FALSE));
+  HMODULE module = LoadLibraryExW(loaded.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(module, nullptr);
+  InstallTransaction transaction(steps_);
+  EXPECT_TRUE(transaction.Apply()) << platform::WideToUtf8(transaction.cause());
+  EXPECT_EQ(ReadFile(platform::WideToUtf8(loaded)), "new a");
+  EXPECT_EQ(transaction.RemoveAsides(), std::vector<std::wstring>{steps_[0].aside});
+  FreeLibrary(module);
+  EXPECT_TRUE(transaction.RemoveAsides().empty());
+  EXPECT_EQ(Installed(), new_);
+}
+
+}  // namespace
+#endif
