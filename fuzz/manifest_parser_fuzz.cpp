@@ -1,5 +1,6 @@
 // The manifest comes from the network: any bytes must parse without harm, and
-// every record kept must name a file inside the installation folder.
+// every record kept must name a file inside the installation folder; a
+// refused release keeps none.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -33,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine.manifestBytes = std::string(reinterpret_cast<const char*>(data), size);
   engine.manifestReady = 1;
   int changed = 0;
-  if (!engine.ParseManifest(changed)) std::abort();
+  // False only for a task some client cannot hold, which leaves nothing to install.
+  if (!engine.ParseManifest(changed) && (engine.taskRefusal.empty() || engine.updateList.head || changed != 0))
+    std::abort();
   int count = 0;
   for (UpdateFileInfo* r = engine.updateList.head; r; r = r->next, ++count) {
     if (r->localPath.compare(0, install.size() + 1, install + L"/") != 0) std::abort();

@@ -3,12 +3,15 @@ LMUpdate run, fake programs, an X server of our own.
 
 Every wait is bounded; every server and process started here is stopped here."""
 import contextlib
+import hashlib
 import os
 import re
 import select
 import shutil
 import signal
 import socket
+import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -25,10 +28,12 @@ TEST_SERVER = os.path.join(SOURCE_DIR, "tests", "support", "http_test_server.py"
 # The headers docs/publishing.md's hosting section gives: every nginx of the tests serves with them.
 RELEASE_CONF = os.path.join(SOURCE_DIR, "deploy", "nginx-release.conf")
 DELAY_PROXY = os.path.join(SOURCE_DIR, "tests", "support", "delay_proxy.py")
+FORWARD_PROXY = os.path.join(SOURCE_DIR, "tests", "support", "forward_proxy.py")
 
 sys.path.insert(0, HERE)
 from release import make_release  # noqa: E402
 
+PROXY_VARIABLES = ("http_proxy", "https_proxy", "all_proxy", "no_proxy")
 # The names the program installs beside themselves, with ".tmp" appended.
 SPECIAL_NAMES = ("LMUpdate.exe", "lumora.exe")
 CLIENT_IMAGE = "lumora(x32).exe"
@@ -49,6 +54,15 @@ def free_port():
         return s.getsockname()[1]
 
 
+@contextlib.contextmanager
+def refusing_port():
+    """A port of 127.0.0.1 that refuses connections while the block runs:
+    bound, so that no other server takes it meanwhile, but not listening."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        yield s.getsockname()[1]
+
+
 def port_open(port):
     with socket.socket() as s:
         s.settimeout(0.2)
@@ -63,6 +77,22 @@ def stop_process(process, grace=5):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait(grace)
+
+
+def start_service(command, folder, what):
+    """A Python service of tests/support (its script and arguments) that tells
+    its port through --port-file in `folder`: (process, port) once it listens."""
+    port_file = os.path.join(folder, "port")
+    process = subprocess.Popen([sys.executable, *command, "--port-file", port_file])
+    try:
+        wait_until(lambda: os.path.exists(port_file) or process.poll() is not None, 10, what)
+    except TimeoutError:
+        stop_process(process)
+        raise
+    if process.poll() is not None:
+        raise RuntimeError(f"{what} did not start")
+    with open(port_file) as f:
+        return process, int(f.read())
 
 
 def client_named_process():
@@ -183,6 +213,11 @@ class Nginx:
         with open(os.path.join(self.prefix, "access.log"), encoding="latin-1") as f:
             return [line.split('"')[1] for line in f if '"' in line]
 
+    def remote_ports(self):
+        """The client port of each request, in the log's order."""
+        with open(os.path.join(self.prefix, "access.log"), encoding="latin-1") as f:
+            return [int(line.split()[-3]) for line in f if '"' in line]
+
     def bytes_carried(self):
         """The bytes of every request and of every answer so far, heads included."""
         with open(os.path.join(self.prefix, "access.log"), encoding="latin-1") as f:
@@ -204,9 +239,10 @@ pid {p}/nginx.pid;
 error_log {p}/error.log warn;
 events {{ worker_connections 64; }}
 http {{
-  # The combined format, then the bytes of each request and of its answer (head included).
+  # The combined format, then the client's port and the bytes of each request
+  # and of its answer (head included).
   log_format counted '$remote_addr - $remote_user [$time_local] "$request" $status $body_bytes_sent '
-                     '"$http_referer" "$http_user_agent" $request_length $bytes_sent';
+                     '"$http_referer" "$http_user_agent" $remote_port $request_length $bytes_sent';
   access_log {p}/access.log counted;
   client_body_temp_path {p}/body; proxy_temp_path {p}/proxy; fastcgi_temp_path {p}/fastcgi;
   uwsgi_temp_path {p}/uwsgi; scgi_temp_path {p}/scgi;
@@ -252,10 +288,12 @@ http {{
 class DelayProxy:
     """tests/support/delay_proxy.py in front of the server on `target` (a port):
     `delay_ms` each way, at most `rate` bytes a second per connection and
-    direction when given; `connections()` counts what it accepted."""
+    direction when given, each connection reset once it has carried
+    `reset_after` bytes to the client when given; `connections()` counts what
+    it accepted."""
 
-    def __init__(self, target, delay_ms, rate=0):
-        self.target, self.delay_ms, self.rate = target, delay_ms, rate
+    def __init__(self, target, delay_ms, rate=0, reset_after=None):
+        self.target, self.delay_ms, self.rate, self.reset_after = target, delay_ms, rate, reset_after
         self.folder = tempfile.mkdtemp(prefix="lmu-proxy-")
         self.process = None
         self.port = None
@@ -265,20 +303,52 @@ class DelayProxy:
             return len(f.readlines())
 
     def __enter__(self):
-        port_file = os.path.join(self.folder, "port")
-        self.process = subprocess.Popen(
-            [sys.executable, DELAY_PROXY, "--port-file", port_file, "--target", str(self.target),
-             "--delay-ms", str(self.delay_ms), "--rate", str(self.rate),
-             "--log", os.path.join(self.folder, "log")])
-        try:
-            wait_until(lambda: os.path.exists(port_file) or self.process.poll() is not None, 10, "the proxy")
-        except TimeoutError:
-            stop_process(self.process)
-            raise
-        if self.process.poll() is not None:
-            raise RuntimeError("the proxy did not start")
-        with open(port_file) as f:
-            self.port = int(f.read())
+        self.process, self.port = start_service(
+            [DELAY_PROXY, "--target", str(self.target), "--delay-ms", str(self.delay_ms), "--rate", str(self.rate),
+             *(["--reset-after", str(self.reset_after)] if self.reset_after else []),
+             "--log", os.path.join(self.folder, "log")], self.folder, "the proxy")
+        return self
+
+    def __exit__(self, *exc):
+        stop_process(self.process)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class ForwardProxy:
+    """tests/support/forward_proxy.py: a forward proxy on 127.0.0.1 (CONNECT
+    too); with `user` ("name:password") it wants basic credentials, with
+    `refuse` it answers 403 to everything."""
+
+    def __init__(self, user=None, refuse=False):
+        self.user, self.refuse = user, refuse
+        self.folder = tempfile.mkdtemp(prefix="lmu-fwproxy-")
+        self.log = os.path.join(self.folder, "log")
+        self.process = None
+        self.port = None
+
+    @property
+    def address(self):
+        return f"http://127.0.0.1:{self.port}"
+
+    def _lines(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return f.read().splitlines()
+
+    def requests(self):
+        """(method, target, auth) of each request it was asked, auth one of none, ok, bad."""
+        return [tuple([*line.split(" auth=")[0].split(" ", 1), line.split(" auth=")[1]])
+                for line in self._lines() if not line.startswith("upstream ")]
+
+    def upstream_ports(self):
+        """The local port of each connection it made to a server."""
+        return [int(line.split()[1]) for line in self._lines() if line.startswith("upstream ")]
+
+    def __enter__(self):
+        extra = (["--user", self.user] if self.user else []) + (["--refuse"] if self.refuse else [])
+        self.process, self.port = start_service([FORWARD_PROXY, "--log", self.log, *extra], self.folder,
+                                                "the forward proxy")
         return self
 
     def __exit__(self, *exc):
@@ -378,12 +448,19 @@ class Sandbox:
     def system(self):
         return self.path("system")
 
+    def configure(self, name, value):
+        """Adds the line name=value to the installation's key (its file)."""
+        with open(self.path("config/QUILLON/WORKDESK.conf"), "a") as f:
+            f.write(f"{name}={value}\n")
+
     def record(self, name):
         return self.path("records", name)
 
     def env(self, **extra):
+        # Proxies too: a run goes direct unless a test names one.
         env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("XDG_", "LMUPDATE_")) and k not in ("DISPLAY", "SSL_CERT_FILE")}
+               if not k.startswith(("XDG_", "LMUPDATE_")) and k not in ("DISPLAY", "SSL_CERT_FILE")
+               and k.lower() not in PROXY_VARIABLES}
         env.update(XDG_DOCUMENTS_DIR=self.path("docs"), XDG_CONFIG_HOME=self.path("config"),
                    XDG_CONFIG_DIRS=self.path("no-such-folder"), LMUPDATE_SYSTEM_DIR=self.system,
                    XDG_RUNTIME_DIR=self.path("runtime"),
@@ -424,20 +501,39 @@ def wineserver_beside(wine):
     return os.path.join(os.path.dirname(os.path.realpath(wine)), "wineserver")
 
 
+WINE_ROOT_STORE = r"HKLM\Software\Microsoft\SystemCertificates\Root\Certificates"
+
+
+def trust_in_wine_prefix(wine, ca_pem, env=None):
+    """Adds `ca_pem` to the machine's root store of a prefix (the one of `env`,
+    else the environment's), where Windows and Wine keep it: a key named by
+    the certificate's SHA-1 with the certificate as a serialized property
+    (CERT_CERT_PROP_ID) in "Blob". Gives the key, for its removal."""
+    with open(ca_pem, encoding="ascii") as f:
+        der = ssl.PEM_cert_to_DER_cert(f.read())
+    key = WINE_ROOT_STORE + "\\" + hashlib.sha1(der).hexdigest().upper()
+    blob = struct.pack("<III", 32, 1, len(der)) + der
+    subprocess.run([wine, "reg", "add", key, "/v", "Blob", "/t", "REG_BINARY", "/d", blob.hex(), "/f"],
+                   env=env, check=True, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return key
+
+
 # Runs a command as the unprivileged user "nobody" (from root).
 AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 
 
 def own_wine_prefix(wine, work, display, user_command=()):
     """A 64-bit Wine prefix of its own, booted, in `work` (its home folder
-    there too: Wine links Documents and Desktop to it), drawing on `display`.
-    Gives the environment that runs programs in it. With `user_command`
+    there too: Wine links Documents and Desktop to it), drawing on `display`
+    (None: on no display). Gives the environment that runs programs in it. With `user_command`
     (AS_NOBODY), booted as that user, who then owns it: Wine takes a prefix
     only from its owner."""
     env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEARCH="win64", WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=", XDG_DATA_HOME=os.path.join(work, "data"),
                XDG_CONFIG_HOME=os.path.join(work, "config"), HOME=os.path.join(work, "home"), TZ="CST-8",
-               DISPLAY=display)
+               DISPLAY=display or "")
+    if display is None:
+        del env["DISPLAY"]
     os.makedirs(env["HOME"], exist_ok=True)
     subprocess.run([*user_command, wine, "wineboot", "--init"], env=env, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=300, check=True)

@@ -86,11 +86,11 @@ class RunLog(unittest.TestCase):
                 self.assertEqual(code, int(status), out)
                 summary = summary_of(self.log())
                 self.assertEqual((summary["status"], summary["name"], summary["phase"]), (status, name, phase))
-                # Files put into place before a failed copy stay, and are counted.
+                # A failed run leaves the old release whole: nothing counted, nothing changed.
                 now = tree(self.box.install)
                 changed = [rel for rel, data in now.items() if installed.get(rel) != data] + list(tree(self.box.system))
                 self.assertEqual(summary["installed"], len(changed))
-                self.assertEqual(summary["installed"] > 0, breakage is folder_in_the_way)
+                self.assertEqual(summary["installed"], 0)
 
     def test_six_runs_leave_the_files_of_the_last_five(self):
         port = free_port()  # nothing listens: each run ends at its manifest

@@ -10,11 +10,17 @@ import subprocess
 import unittest
 import urllib.parse
 
-from e2e_support import (LMPUBLISH, RUN_ACTION, DelayProxy, Nginx, Sandbox, ScriptedServer, expected_installation,
-                         install_current, make_certs, sample_release, tree)
+from e2e_support import (LMPUBLISH, RUN_ACTION, DelayProxy, Nginx, Sandbox, ScriptedServer, client_named_process,
+                         console_messages, expected_installation, install_current, make_certs, sample_release,
+                         summary_of, tree, wait_until)
 
 RUN_TIMEOUT = 120
 BIG = "data/big.bin"  # 3 MiB, so that half of its package is worth resuming
+
+
+class StoppedByAnotherRun(Exception):
+    """A run ended before its copy by the updater's check for a running
+    client, which sees the client-named processes of other test runs too."""
 
 
 class NetworkRun(unittest.TestCase):
@@ -30,11 +36,26 @@ class NetworkRun(unittest.TestCase):
         self.expected = expected_installation(self.box, self.client)
 
     def update(self, url, status=0, **env):
-        code, out = self.box.run(url, "", "false", timeout=RUN_TIMEOUT, **env)
+        code, out = self.box.run(url, "", "false", timeout=RUN_TIMEOUT, LMUPDATE_LOG="console", **env)
+        messages = console_messages(out)
+        if code == 1 != status and messages and summary_of(messages)["phase"] == "copy":
+            raise StoppedByAnotherRun(out)
         self.assertEqual(code, status, out)
         if status == 0:
             self.assertEqual(tree(self.box.install), self.expected)
             self.assertEqual(self.box.work_files(), [])
+
+    def again_if_stopped(self, case):
+        """`case()`, from a fresh sandbox again (twice at most) when another
+        test run's client-named process stopped its update."""
+        for attempt in range(3):
+            try:
+                return case()
+            except StoppedByAnotherRun:
+                if attempt == 2:
+                    raise
+                wait_until(lambda: not client_named_process(), 60, "another test's client process to end")
+                self.fresh()
 
     def statuses(self, server, name):
         """The statuses nginx answered the requests for the package `name` with."""
@@ -72,8 +93,7 @@ class NetworkRun(unittest.TestCase):
         # connection, the most connections a run may take.
         cases = [("HTTP/2", True, None, 1), ("HTTP/2", True, 2, 4), ("HTTP/1.1", False, None, 4)]
         for protocol, http2, streams, connections in cases:
-            with self.subTest(protocol=protocol, streams=streams):
-                self.fresh()
+            def case():
                 # 20 ms each way and 4 MB/s per connection; schemes know no letter case.
                 with Nginx(self.release, *tls, http2=http2, streams=streams) as server, \
                         DelayProxy(server.port, 20, 4_000_000) as proxy:
@@ -88,6 +108,27 @@ class NetworkRun(unittest.TestCase):
                                      {protocol + (".0" if http2 else "")})
                     self.assertEqual(self.statuses(server, "big.bin.acm"), ["206"])
                     self.assertLessEqual(proxy.connections(), connections)
+
+            with self.subTest(protocol=protocol, streams=streams):
+                self.fresh()
+                self.again_if_stopped(case)
+
+    def test_streams_cut_by_a_reset_connection_resume_on_the_next_one(self):
+        certs = self.box.path("certs")
+        os.makedirs(certs)
+        make_certs(certs)
+        ca = os.path.join(certs, "ca.pem")
+        # Every connection is reset after 1.5 MB: the big package needs three,
+        # each attempt going on from what the one before it flushed.
+        def case():
+            with Nginx(self.release, os.path.join(certs, "server.pem"), os.path.join(certs, "server.key")) as server, \
+                    DelayProxy(server.port, 10, reset_after=1_500_000) as proxy:
+                self.update(f"https://127.0.0.1:{proxy.port}/up", SSL_CERT_FILE=ca)
+                self.assertEqual({request.rsplit(" ", 1)[1] for request in server.access_log()}, {"HTTP/2.0"})
+                self.assertEqual(self.statuses(server, "big.bin.acm")[1:], ["206"] * (proxy.connections() - 1))
+                self.assertGreaterEqual(proxy.connections(), 3)
+
+        self.again_if_stopped(case)
 
     def signed_release_with_a_delta(self):
         """The sample signed by lmpublish, the installed big.bin the source of a
@@ -141,36 +182,48 @@ class NetworkRun(unittest.TestCase):
         cases = [("up to date, unsigned", lambda: up_to_date(False)), ("up to date, signed", lambda: up_to_date(True)),
                  ("first installation", first_installation), ("update, release without deltas", without_deltas),
                  ("delta update", delta_update)]
+        def case(prepare):
+            wanted = prepare()
+            with Nginx(self.release) as server:
+                self.update(server.base_url)
+                requests = server.access_log()
+            self.assertTrue(all(request.startswith("GET /up/") for request in requests), requests)
+            asked = [urllib.parse.unquote(request.split()[1][len("/up/"):]) for request in requests]
+            self.assertEqual(sorted(asked), sorted(wanted))
+
         for what, prepare in cases:
             with self.subTest(what):
                 self.fresh()
-                wanted = prepare()
+                self.again_if_stopped(lambda: case(prepare))
+
+    def test_a_partial_package_is_resumed_only_against_its_version(self):
+        # The version the partial package's tag names; the status its rest is fetched with.
+        for version, status in [(None, "206"), ('"5f0d2c1a-300000"', "200")]:
+            def case():
                 with Nginx(self.release) as server:
-                    self.update(server.base_url, LMUPDATE_LOG="console")
-                    requests = server.access_log()
-                self.assertTrue(all(request.startswith("GET /up/") for request in requests), requests)
-                asked = [urllib.parse.unquote(request.split()[1][len("/up/"):]) for request in requests]
-                self.assertEqual(sorted(asked), sorted(wanted))
+                    self.leave_partial(server, version=version)
+                    self.update(server.base_url)
+                    self.assertEqual(self.statuses(server, "big.bin.acm"), [status])
 
-    def test_a_partial_package_of_an_earlier_run_is_resumed(self):
-        with Nginx(self.release) as server:
-            self.leave_partial(server)
-            self.update(server.base_url)
-            self.assertEqual(self.statuses(server, "big.bin.acm"), ["206"])
+            with self.subTest(version=version or "the served one"):
+                self.fresh()
+                self.again_if_stopped(case)
 
-    def test_a_partial_package_of_another_version_is_fetched_whole(self):
-        with Nginx(self.release) as server:
-            self.leave_partial(server, version='"5f0d2c1a-300000"')
-            self.update(server.base_url)
-            self.assertEqual(self.statuses(server, "big.bin.acm"), ["200"])
-
-    def test_a_missing_package_is_asked_for_once(self):
-        os.remove(os.path.join(self.release, "readme.txt.acm"))
-        before = tree(self.box.install)
-        with Nginx(self.release) as server:
-            self.update(server.base_url, status=2)
-            self.assertEqual(self.statuses(server, "readme.txt.acm"), ["404"])
-        self.assertEqual(tree(self.box.install), before)
+    def test_a_missing_package_is_asked_for_once_and_stops_the_run(self):
+        certs = self.box.path("certs")
+        os.makedirs(certs)
+        make_certs(certs)
+        tls = (os.path.join(certs, "server.pem"), os.path.join(certs, "server.key"))
+        # Over HTTP/1.1, and over HTTP/2 where the transfers behind it are streams of its connection.
+        for tls_files in ((), tls):
+            with self.subTest(tls=bool(tls_files)):
+                self.fresh()
+                os.remove(os.path.join(self.release, "readme.txt.acm"))
+                before = tree(self.box.install)
+                with Nginx(self.release, *tls_files) as server:
+                    self.update(server.base_url, status=2, SSL_CERT_FILE=os.path.join(certs, "ca.pem"))
+                    self.assertEqual(self.statuses(server, "readme.txt.acm"), ["404"])
+                self.assertEqual(tree(self.box.install), before)
 
     def test_addresses_and_answers_that_are_not_fetched_end_the_run_with_status_1(self):
         before = tree(self.box.install)

@@ -1,13 +1,15 @@
 """LMUpdate in its silent modes against real servers on 127.0.0.1: whole runs
 through nginx (HTTP and HTTPS) and failures through a scripted server."""
 import os
+import re
 import shutil
 import subprocess
 import time
 import unittest
 
 from e2e_support import (ACM, CLIENT_IMAGE, LMUPDATE, FakeClient, Nginx, Sandbox, ScriptedServer, expected_installation,
-                         free_port, install_current, make_certs, read_record, sample_release, tree, wait_until)
+                         free_port, install_current, installed_name, make_certs, read_record, sample_release, tree,
+                         wait_until)
 from release import make_release
 from syscall_trace import events, strace_prefix
 
@@ -64,6 +66,7 @@ class SilentRun(unittest.TestCase):
         # After a power cut an installed name must never hold a torn file; a
         # rerun checks packages and unpacked files before it uses them.
         trace = self.box.path("trace.txt")
+        before = tree(self.box.install)
         # The leak checker of a sanitizer build cannot run under ptrace.
         no_leak_check = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
         with Nginx(self.release) as server:
@@ -76,7 +79,8 @@ class SilentRun(unittest.TestCase):
             return any(path.startswith(folder + "/") for folder in folders)
 
         synced = set()
-        renamed = {"package": 0, "unpacked": 0, "installed": 0}
+        renamed = {"package": 0, "unpacked": 0, "installed": 0, "aside": 0}
+        journal = os.path.join(self.box.work, "install.journal")
         unsynced_folders = set()  # that received an installed file since their last fsync
         marker = os.path.join(self.box.work, "lmUpdateEnd.txt")
         marker_removed = False
@@ -89,10 +93,17 @@ class SilentRun(unittest.TestCase):
                 unsynced_folders.discard(paths[0])
             elif call.startswith("rename") and below(paths[1], self.box.work, self.box.install, self.box.system):
                 old, new = paths
-                # Working files are checked again before any use: they need no flush.
+                # The journal is written through; working files are checked
+                # again before any use: they need no flush.
+                if new == journal:
+                    continue
                 if below(new, self.box.work):
                     renamed["package" if new.endswith(".acm") else "unpacked"] += 1
                     fetched_before_probe |= probes == 0
+                elif re.fullmatch(r"lmu[0-9a-f]{16}\.old", os.path.basename(new)):
+                    # An installed file kept aside until the whole set is in: its content stays.
+                    self.assertIn(os.path.relpath(old, self.box.install), before)
+                    renamed["aside"] += 1
                 elif old not in synced and probe is None:
                     probe = new
                 else:
@@ -109,7 +120,9 @@ class SilentRun(unittest.TestCase):
         self.assertEqual((probes, probe, fetched_before_probe), (2, None, False))
         self.assertTrue(marker_removed)
         changed = len(tree(self.client)) - 1  # unchanged.txt is not fetched
-        self.assertEqual(renamed, {"package": changed, "unpacked": changed, "installed": changed})
+        replaced = len([rel for rel in tree(self.client) if rel != "unchanged.txt" and installed_name(rel) in before])
+        self.assertEqual(renamed, {"package": changed, "unpacked": changed, "installed": changed, "aside": replaced})
+        self.assertEqual(self.box.work_files(), [])
 
     def test_a_name_of_246_bytes_goes_through_a_whole_update(self):
         # One byte short of what the working folder's ".acm.tmp" leaves of 255:
@@ -230,9 +243,12 @@ class SilentRun(unittest.TestCase):
     def test_a_folder_where_a_file_goes_is_a_copy_failure(self):
         blocker = os.path.join(self.box.install, "data", "big.bin")
         os.makedirs(os.path.join(blocker, "inside"))
+        before = tree(self.box.install)
         with ScriptedServer(self.release) as server:
             code, out = self.box.run(server.base_url, "", "false", timeout=RUN_TIMEOUT)
         self.assertEqual(code, 4, out)
+        # The old release whole: the files renamed before the blocked one are put back.
+        self.assert_nothing_installed(before)
         self.assertTrue(os.path.isdir(os.path.join(blocker, "inside")))
         self.assertIn("lmUpdateEnd.txt", self.box.work_files())
         self.assertFalse(os.path.exists(self.box.record("setup")))  # nothing runs after a failed copy

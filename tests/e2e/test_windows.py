@@ -2,10 +2,8 @@
 127.0.0.1, with its setup path in the registry of the run's Wine prefix
 (scripts/test-windows makes one per run), and acm.exe and lmpublish.exe against
 the Linux tools."""
-import hashlib
 import os
 import shutil
-import ssl
 import struct
 import subprocess
 import tempfile
@@ -14,7 +12,7 @@ import zipfile
 from urllib.parse import unquote
 
 from e2e_support import (AS_NOBODY, BINARY_DIR, SOURCE_DIR, Nginx, log_messages, make_certs, own_wine_prefix,
-                         summary_of, tree, wait_until, wineserver_beside)
+                         summary_of, tree, trust_in_wine_prefix, wait_until, wineserver_beside)
 from release import make_release
 
 WINE = os.environ.get("LMU_WINE", "")
@@ -22,7 +20,6 @@ WINDOWS_BIN = os.path.join(BINARY_DIR, "bin")
 TESTS_BIN = os.path.join(BINARY_DIR, "tests")
 LINUX_BIN = os.path.join(os.environ.get("LMU_LINUX_BINARY_DIR", os.path.join(SOURCE_DIR, "build")), "bin")
 SETUP_KEY = r"HKLM\SOFTWARE\QUILLON\WORKDESK"
-ROOT_STORE = r"HKLM\Software\Microsoft\SystemCertificates\Root\Certificates"
 RUN_TIMEOUT = 180
 RUN_ACTION = "@filename@ --server IP/x false"
 
@@ -47,6 +44,13 @@ def read_started(folder, timeout=20):
     with open(record, encoding="utf-8") as f:
         lines = f.read().split("\n")[:-1]
     return lines[0], lines[1:]
+
+
+def packages_among(fetched):
+    """What a run fetched beyond the manifest and the list of deltas (which
+    only some builds and installations ask for)."""
+    assert "Update.ini" in fetched, fetched
+    return [name for name in fetched if name not in ("Update.ini", "Update.delta")]
 
 
 class WindowsPrefix(unittest.TestCase):
@@ -155,6 +159,40 @@ class WindowsUpdate(WindowsPrefix):
         self.assertEqual(tree(self.install), before)
         self.assertIsNone(self.registry_value("update_serial"))
 
+    def test_a_release_under_a_root_key_installs_and_its_statement_version_is_kept_in_the_registry(self):
+        lmpublish = os.path.join(LINUX_BIN, "lmpublish")
+        public = {}
+        for name, kind in (("root", ["--root"]), ("release", [])):
+            made = subprocess.run([lmpublish, "keygen", *kind, os.path.join(self.root, name + ".key")],
+                                  capture_output=True, text=True, timeout=30, check=True)
+            public[name] = made.stdout.strip()
+        statement = os.path.join(self.root, "v1.keys")
+        subprocess.run([lmpublish, "certify", os.path.join(self.root, "root.key"), "--key", public["release"],
+                        "--version", "1", "--out", statement], check=True, timeout=30)
+        code, out = wine("reg", "add", SETUP_KEY, "/v", "update_root_key", "/t", "REG_SZ", "/d", public["root"],
+                         "/f", "/reg:32", timeout=60)
+        self.assertEqual(code, 0, out)
+        bare, certified = os.path.join(self.root, "bare"), os.path.join(self.root, "certified")
+        sign = ["--quiet", "--sign", os.path.join(self.root, "release.key"), "--serial", "9", "--run",
+                "tools/setup.exe=" + RUN_ACTION]
+        subprocess.run([lmpublish, self.client, bare, *sign], check=True, timeout=120)
+        subprocess.run([lmpublish, self.client, certified, *sign, "--keys", statement], check=True, timeout=120)
+        before = tree(self.install)
+        # With a root, the signing key alone is no way in.
+        with Nginx(bare) as server:
+            code, out = self.update(server)
+        self.assertEqual(code, 1, out)
+        self.assertIn("cause: Update.sig: names no Update.keys; with update_root_key every release needs a key "
+                      "statement", log_messages(self.log))
+        self.assertEqual(tree(self.install), before)
+        self.assertIsNone(self.registry_value("update_keys_version"))
+        with Nginx(certified) as server:
+            installed, fetched = self.update_to_the_end(server)
+        self.assertIn("Update.keys", fetched)
+        self.assertEqual(installed["readme.txt"], "版本 2\n".encode("utf-8"))
+        self.assertEqual([self.registry_value(name) for name in ("update_serial", "update_keys_version",
+                                                                 "update_root_key")], ["9", "1", public["root"]])
+
     def update_to_the_end(self, server):
         """A run that succeeds: (the installation less the run program's record, the names fetched)."""
         code, out = self.update(server)
@@ -166,16 +204,8 @@ class WindowsUpdate(WindowsPrefix):
         return installed, fetched
 
     def trust_in_prefix(self, ca_pem):
-        """Adds `ca_pem` to the machine's root store of the run's prefix, where
-        Windows and Wine keep it: a key named by the certificate's SHA-1 with the
-        certificate as a serialized property (CERT_CERT_PROP_ID) in "Blob"."""
-        with open(ca_pem, encoding="ascii") as f:
-            der = ssl.PEM_cert_to_DER_cert(f.read())
-        key = ROOT_STORE + "\\" + hashlib.sha1(der).hexdigest().upper()
-        blob = struct.pack("<III", 32, 1, len(der)) + der
-        code, out = wine("reg", "add", key, "/v", "Blob", "/t", "REG_BINARY", "/d", blob.hex(), "/f", timeout=60)
-        self.assertEqual(code, 0, out)
-        self.addCleanup(wine, "reg", "delete", key, "/f", timeout=60)
+        """Adds `ca_pem` to the machine's root store of the run's prefix."""
+        self.addCleanup(wine, "reg", "delete", trust_in_wine_prefix(WINE, ca_pem), "/f", timeout=60)
 
     def test_an_update_over_https_is_refused_until_the_ca_is_trusted(self):
         certs = os.path.join(self.root, "certs")
@@ -294,7 +324,7 @@ class WindowsUpdate(WindowsPrefix):
             code, out = self.update(server)
             fetched = sorted(line.split()[1].rsplit("/", 1)[1] for line in server.access_log())
         self.assertEqual(code, 1, out)
-        self.assertEqual(fetched, ["Update.delta", "Update.ini"])
+        self.assertEqual(packages_among(fetched), [])
         messages = log_messages(self.log)
         self.assertIn(cause, messages)
         self.assertEqual(summary_of(messages)["phase"], "manifest")
@@ -438,6 +468,7 @@ class WindowsUpdate(WindowsPrefix):
                     with open(os.path.join(self.install, rel), "wb") as f:
                         f.write(data)
                 breakage()
+                broken = tree(self.install)
                 try:
                     with Nginx(self.release) as server:
                         code, out = self.update(server)
@@ -449,8 +480,8 @@ class WindowsUpdate(WindowsPrefix):
                 self.assertEqual(code, expected, out)
                 summary = summary_of(log_messages(self.log))
                 self.assertEqual((summary["status"], summary["phase"]), (str(expected), phase))
-                if expected < 4:
-                    self.assertEqual(tree(self.install), before)
+                # The old installation exactly as the breakage left it, a failed install too.
+                self.assertEqual(tree(self.install), broken)
                 # Nothing is run after a failed run.
                 self.assertFalse(os.path.exists(os.path.join(self.install, "started")))
 
@@ -523,7 +554,7 @@ class StandardUser(WindowsPrefix):
                     code, out = self.run_update(server)
                     fetched = sorted(line.split()[1].rsplit("/", 1)[1] for line in server.access_log())
                 self.assertEqual(code, 4, out)
-                self.assertEqual(fetched, ["Update.delta", "Update.ini"])
+                self.assertEqual(packages_among(fetched), [])
                 messages = log_messages(self.log)
                 causes = [m for m in messages if m.startswith("cause: ")]
                 self.assertEqual(len(causes), 1, messages)

@@ -13,10 +13,10 @@ accepted connection. Ends on SIGTERM.
 """
 import argparse
 import asyncio
-import os
 import socket
 import struct
-import sys
+
+import loopback_service
 
 CHUNK = 65536
 # Bytes in flight per direction: enough for the delay, bounded in memory.
@@ -138,18 +138,8 @@ async def main():
             return
         await Link(args, client_reader, client_writer, server_reader, server_writer).run()
 
-    server = await asyncio.start_server(accept, "127.0.0.1", 0)
-    port = server.sockets[0].getsockname()[1]
-    # Written whole and then renamed, so that the reader never sees a part.
-    with open(args.port_file + ".part", "w") as f:
-        f.write(str(port))
-    os.rename(args.port_file + ".part", args.port_file)
-    async with server:
-        await server.serve_forever()
+    await loopback_service.serve(accept, args.port_file)
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(asyncio.run(main()))
-    except KeyboardInterrupt:
-        pass
+    loopback_service.run(main)

@@ -6,6 +6,7 @@
 #include "engine/manifest_key_line.h"
 #include "engine/manifest_line_reader.h"
 #include "engine/programs_installed_aside.h"
+#include "engine/installed_path.h"
 #include "engine/update_engine.h"
 #include "log/log.h"
 #include "log/outside_text.h"
@@ -44,10 +45,6 @@ bool LiesInside(std::wstring_view path, const std::wstring& folder) {
     rest = slash == std::wstring_view::npos ? std::wstring_view() : rest.substr(slash + 1);
   }
   return true;
-}
-
-std::wstring InstalledPath(const UpdateFileInfo& record, const std::wstring& systemFolder) {
-  return record.inSystemFolder ? systemFolder + platform::kPathSeparator + record.fileName : record.localPath;
 }
 
 }  // namespace

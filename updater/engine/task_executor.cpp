@@ -31,7 +31,6 @@ using platform::NameOf;
 namespace {
 
 constexpr wchar_t kEndMarker[] = L"lmUpdateEnd.txt";
-constexpr std::size_t kCopyPiece = 65536;
 // Pause after every extraction.
 constexpr unsigned kExtractPauseMs = 10;
 
@@ -42,10 +41,6 @@ std::uint64_t PackageLimit(const UpdateFileInfo& record, const SignedFile* liste
   if (listed) return listed->size;
   const std::uint64_t announced = static_cast<std::uint64_t>(std::max({record.zipSize, record.length, 0}));
   return 2 * announced + (16u << 20);
-}
-
-std::wstring InstalledPath(const UpdateFileInfo& record) {
-  return record.inSystemFolder ? platform::SystemFolder() + L"/" + record.fileName : record.localPath;
 }
 
 }  // namespace
@@ -59,8 +54,17 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   if (heldBack) return UPDATE_OK;
   // The parse logged why; nothing is fetched for a release that cannot be installed.
   if (!taskRefusal.empty()) return UPDATE_ERR_MANIFEST;
+  // Whatever the run may make beside the installed files is on record first,
+  // the rights probes too.
+  if (updateList.head && !BeginJournal()) {
+    phase = RunPhase::Download;
+    LMU_LOG(L"the install journal cannot be written");
+    LMU_LOG(L"cause: %s", failureCause.c_str());
+    return UPDATE_ERR_DOWNLOAD;
+  }
   // A run that could not install fetches nothing.
   if (!CheckInstallRights()) {
+    CloseInstallJournal(false);
     phase = RunPhase::Copy;
     return UPDATE_ERR_COPY;
   }
@@ -86,7 +90,10 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   }
   const bool unpacked = downloaded && UnpackPackages(window);
   unpackQueue.reset();
-  if (!downloaded || !unpacked) DropEarlyStaging();
+  if (!downloaded || !unpacked) {
+    DropEarlyStaging();
+    CloseInstallJournal(false);
+  }
   if (!downloaded) return UPDATE_ERR_DOWNLOAD;
   if (!unpacked) return UPDATE_ERR_UNPACK;
   phase = RunPhase::Copy;
@@ -97,6 +104,7 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   // In windowed mode the user has already let the client be closed.
   if (!withWindow && clientRunningCheck && clientRunningCheck()) {
     DropEarlyStaging();
+    CloseInstallJournal(false);
     return UPDATE_ERR_MANIFEST;
   }
   if (!CopyFiles(window)) return UPDATE_ERR_COPY;
@@ -108,12 +116,8 @@ UpdateStatus CUpdateEngine::RunTasks(MessageTarget* window, bool withWindow) {
   phase = RunPhase::Register;
   SendUpdateMessage(window, WM_UPDATE_REGISTERING);
   RegisterFiles();
-  // Only a whole run makes this release the oldest one accepted from now on;
-  // without the record a mirror could bring back an older one.
-  if (signedRelease && acceptedReleaseStore && !acceptedReleaseStore(signedRelease->serial, signedRelease->digest)) {
-    LMU_LOG(L"the release serial could not be stored");
-    return UPDATE_ERR_COPY;
-  }
+  FinishInstall();
+  // The release's serial went to the store before its first rename.
   if (acceptedKeys && acceptedKeysStore && !acceptedKeysStore(*acceptedKeys)) {
     LMU_LOG(L"the key statement's root and version could not be stored");
     return UPDATE_ERR_COPY;
@@ -319,214 +323,4 @@ UnpackOutcome CUpdateEngine::Unpack(const UpdateFileInfo& record, const std::wst
     if (!IsListedDigest(DigestOfOpenFile(file), *listed) || !file.Seek(0)) return UnpackOutcome::NotListedPackage;
   }
   return UnpackOpenPackage(file.handle(), unpacked) ? UnpackOutcome::Unpacked : UnpackOutcome::Broken;
-}
-
-bool CUpdateEngine::CopyFiles(MessageTarget* window) {
-  platform::CreateFolderChain(installFolder);
-  // Every file is written beside its destination and checked before any of
-  // them takes its name; the written files reach the disk together, then
-  // the renames follow in list order.
-  struct Staged {
-    const UpdateFileInfo* record;
-    std::wstring source, temporary, destination;
-  };
-  std::vector<Staged> staged;
-  bool copied = true;
-  for (UpdateFileInfo* r = updateList.head; r && copied; r = r->next) {
-    const std::wstring unpacked = WorkPath(workFolder, *r, L"");
-    if (!platform::PathExists(unpacked)) continue;
-    const std::wstring destination = InstalledPath(*r);
-    if (!r->inSystemFolder) {
-      const std::wstring installedFolder = installFolder + L"/" + r->subFolder;
-      platform::CreateFolderChain(installedFolder);
-      LMU_LOG(L"begin to copy the file(%s)\uFF0Cdest_dir = \"%s\"", r->fileName.c_str(), installedFolder.c_str());
-    }
-    staged.push_back({r, unpacked, platform::TemporaryPathFor(destination), destination});
-    const auto early = stagedEarly.find(r);
-    const bool written = early != stagedEarly.end() && early->second == staged.back().temporary;
-    copied = written || StageFile(r, unpacked, staged.back().temporary, failureCause);
-  }
-  if (copied) {
-    std::vector<std::wstring> temporaries;
-    for (const Staged& file : staged) temporaries.push_back(file.temporary);
-    copied = platform::SyncFiles(temporaries);
-    if (!copied) failureCause = L"the new files could not be flushed to the disk";
-  }
-  if (!copied) {
-    LMU_LOG(L"file(%s) copy failed!", staged.back().record->fileName.c_str());
-    LMU_LOG(L"cause: %s", failureCause.c_str());
-    for (const Staged& file : staged) platform::DeleteFile(file.temporary);
-    DropEarlyStaging();
-    return false;
-  }
-  std::set<std::wstring> folders;  // that received a file by a rename
-  std::size_t at = 0;
-  for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
-    if (at < staged.size() && staged[at].record == r) {
-      const Staged& file = staged[at++];
-      // The destination is replaced in one step, never deleted first.
-      if (!platform::RenameFile(file.temporary, file.destination)) {
-        failureCause = platform::LastErrorText();
-        LMU_LOG(L"file(%s) copy failed!", r->fileName.c_str());
-        LMU_LOG(L"cause: %s", failureCause.c_str());
-        for (; at <= staged.size(); ++at) platform::DeleteFile(staged[at - 1].temporary);
-        DropEarlyStaging();
-        copied = false;
-        break;
-      }
-      platform::DeleteFile(file.source);
-      folders.insert(FolderOf(file.destination));
-      ++filesInstalled;
-      LMU_LOG(L"file(%s) copy success", r->fileName.c_str());
-    }
-    SendUpdateMessage(window, WM_UPDATE_FILE_DONE);
-  }
-  // The renames reach the disk before the run reports its end and the end
-  // marker goes; files put in place before a failure stay put too.
-  platform::SyncFolders(std::vector<std::wstring>(folders.begin(), folders.end()));
-  return copied;
-}
-
-void CUpdateEngine::StageEarly(const UpdateFileInfo& record) {
-  const std::wstring unpacked = WorkPath(workFolder, record, L"");
-  if (!platform::PathExists(unpacked)) return;
-  const std::wstring destination = InstalledPath(record);
-  // Each folder missing on the way is noted, deepest first, before it is made.
-  for (std::wstring folder = FolderOf(destination); !folder.empty() && !platform::PathExists(folder);
-       folder = FolderOf(folder))
-    foldersMadeEarly.push_back(folder);
-  platform::CreateFolderChain(FolderOf(destination));
-  const std::wstring temporary = platform::TemporaryPathFor(destination);
-  std::wstring cause;
-  if (StageFile(&record, unpacked, temporary, cause)) stagedEarly.at(&record) = temporary;
-}
-
-void CUpdateEngine::DropEarlyStaging() {
-  for (const auto& [record, temporary] : stagedEarly)
-    if (!temporary.empty()) platform::DeleteFile(temporary);
-  stagedEarly.clear();
-  // Longest first, so that a folder goes after those inside it.
-  std::sort(foldersMadeEarly.begin(), foldersMadeEarly.end(),
-            [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
-  for (const std::wstring& folder : foldersMadeEarly) platform::RemoveFolder(folder);
-  foldersMadeEarly.clear();
-}
-
-// The new content goes to a temporary file beside the destination, reaches
-// the disk, and replaces the destination by a rename: a crash at any moment
-// leaves the installed file either as it was or as the update made it.
-bool CUpdateEngine::MoveByCopy(const std::wstring& source, const std::wstring& destination) {
-  const std::wstring temporary = platform::TemporaryPathFor(destination);
-  if (!StageFile(nullptr, source, temporary, failureCause)) return false;
-  if (!platform::SyncFile(temporary) || !platform::RenameFile(temporary, destination)) {
-    failureCause = platform::LastErrorText();
-    platform::DeleteFile(temporary);
-    return false;
-  }
-  platform::DeleteFile(source);
-  return true;
-}
-
-bool CUpdateEngine::StageFile(const UpdateFileInfo* record, const std::wstring& source, const std::wstring& temporary,
-                              std::wstring& cause) const {
-  cause.clear();
-  platform::File in = platform::File::Open(source, platform::File::Mode::Read);
-  if (!in.IsOpen()) {
-    cause = platform::LastErrorText();
-    return false;
-  }
-  platform::DeleteFile(temporary);  // left by an interrupted run
-  platform::File out = platform::File::Open(temporary, platform::File::Mode::CreateNew, 0600);
-  if (!out.IsOpen()) {
-    cause = platform::LastErrorText();
-    return false;
-  }
-  // The bytes written are the ones checked: nothing reads the source a second time.
-  const SignedFile* content = record ? SignedContent(*record) : nullptr;
-  crypto::Sha256 hash;
-  std::uint32_t crc = 0;
-  std::uint64_t written = 0;
-  bool ok = true;
-  auto buffer = std::make_unique<char[]>(kCopyPiece);
-  while (ok) {
-    const long long got = in.Read(buffer.get(), kCopyPiece);
-    if (got == 0) break;
-    ok = got > 0 && out.Write(buffer.get(), static_cast<std::size_t>(got)) == static_cast<std::size_t>(got);
-    if (!ok) {
-      cause = platform::LastErrorText();
-      break;
-    }
-    if (record) crc = CRC_Ex::Update(crc, buffer.get(), static_cast<std::size_t>(got));
-    if (content) hash.Update(buffer.get(), static_cast<std::size_t>(got));
-    written += static_cast<std::uint64_t>(got);
-  }
-  if (ok && record &&
-      (crc != record->crc || (content && (written != content->size || hash.Finish() != content->sha256)))) {
-    ok = false;
-    cause = content ? L"the file is not the content the signed release lists"
-                           : L"the file is not the content the manifest announces";
-  }
-  if (ok) out.StartWriteBack();
-  if (ok && !(out.SetPermissions(in.Permissions()) && out.Close())) {
-    ok = false;
-    cause = platform::LastErrorText();
-  }
-  if (!ok) {
-    out.Close();
-    platform::DeleteFile(temporary);
-  }
-  return ok;
-}
-
-bool CUpdateEngine::RunFiles() {
-  for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
-    if (!r->isRun) continue;
-    LMU_LOG(L"begin to run the file(%s)", r->fileName.c_str());
-    RunFile(installFolder, r->localPath, r->command);
-  }
-  return true;
-}
-
-bool CUpdateEngine::RunFile(const std::wstring& folder, const std::wstring& file,
-                            std::wstring& parameters) {
-  if (file.empty()) return false;
-  std::wstring name = NameOf(file);
-  std::size_t dot = name.rfind(L'.');
-  std::wstring extension = dot == std::wstring::npos ? L"" : name.substr(dot);
-  stringOps.ToUpper(extension);
-  platform::StartRequest request;
-  request.verb = platform::ChooseVerb(platform::GetOsVersion(), extension == L".EXE");
-  // The window markers: " true" shows, " false" hides.
-  if (parameters.find(L" true") != std::wstring::npos) {
-    stringOps.ReplaceAll(parameters, L" true", L"");
-  } else if (parameters.find(L" false") != std::wstring::npos) {
-    stringOps.ReplaceAll(parameters, L" false", L"");
-    request.hidden = true;
-  }
-  if (parameters.find(L"IP") != std::wstring::npos) {
-    // A root without a host leaves the text as it is.
-    std::wstring server = ServerOf(downloadRoot);
-    if (!server.empty()) stringOps.ReplaceAll(parameters, L"IP", server);
-  }
-  request.file = file;
-  request.parameters = parameters;
-  request.directory = folder;
-  request.wait = true;
-  if (!platform::StartProgram(request)) {
-    LMU_LOG(L"file(%s) run failed!", file.c_str());
-    return false;
-  }
-  return true;
-}
-
-bool CUpdateEngine::RegisterFiles() {
-  const std::wstring verb = platform::ChooseVerb(platform::GetOsVersion(), true);
-  for (UpdateFileInfo* r = updateList.head; r; r = r->next) {
-    if (!r->isRegister) continue;
-    LMU_LOG(L"begin to register the file(%s)", r->fileName.c_str());
-    // Not waited for: registrations run alongside the rest of the run.
-    const std::wstring regsvr32 = platform::RegistrationProgram();
-    if (!regsvr32.empty()) platform::StartProgram({verb, regsvr32, r->command, L"", true});
-  }
-  return true;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -80,6 +81,14 @@ struct Release {
       entries.insert(e.path().lexically_relative(dir_.Path("install")));
     return entries;
   }
+  // Every file below the installation with its content, and every folder ("/").
+  std::map<std::string, std::string> InstallTree() {
+    std::map<std::string, std::string> tree;
+    for (auto& e : fs::recursive_directory_iterator(dir_.Path("install")))
+      tree[e.path().lexically_relative(dir_.Path("install"))] =
+          e.is_directory() ? "/" : ReadFile(e.path().string()).value_or("<unreadable>");
+    return tree;
+  }
   std::string Temporary(const std::string& installed) {
     return platform::WideToUtf8(platform::TemporaryPathFor(dir_.WPath("install/" + installed)));
   }
@@ -128,16 +137,16 @@ TEST_F(TaskExecutorTest, AFailureStopsItsPhaseAtTheFailingFile) {
     UpdateStatus status;
     std::vector<unsigned> messages;
     std::vector<std::wstring> logEnd;  // the last lines of the log
-    std::set<std::string> installed;   // nothing else beside them, no temporary
   } cases[] = {
       {"download", [](Release& t) { fs::remove(t.dir_.Path("www/b.dll.acm")); },
        UPDATE_ERR_DOWNLOAD, {D, F},
        {L"file\uFF08b.dll\uFF09download failed! and ErrorID = 1", L"file\uFF08b.dll\uFF09download failed!",
-        L"cause: the server answered 404"}, {}},
+        L"cause: the server answered 404"}},
       {"unpack", [](Release& t) { WriteFile(t.dir_.Path("www/b.dll.acm"), "not a zip"); },
-       UPDATE_ERR_UNPACK, {D, F, F, F, U, F}, {}, {}},
+       UPDATE_ERR_UNPACK, {D, F, F, F, U, F}, {}},
       {"copy", [](Release& t) { fs::create_directories(t.dir_.Path("install/b.dll")); },
-       UPDATE_ERR_COPY, {D, F, F, F, U, F, F, F, C, F}, {}, {"a.dll", "b.dll"}},
+       UPDATE_ERR_COPY, {D, F, F, F, U, F, F, F, C, F},
+       {L"file(b.dll) copy failed!", L"cause: @install/b.dll: a folder stands there"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,19 +155,25 @@ TEST_F(TaskExecutorTest, AFailureStopsItsPhaseAtTheFailingFile) {
     t.AddFile("a.dll", "A");
     t.AddFile("b.dll", "B");
     t.AddFile("c.dll", "C");
+    WriteFile(t.dir_.Path("install/a.dll"), "old A");
     c.spoil(t);
+    const std::map<std::string, std::string> before = t.InstallTree();
     t.engine_.downloadOptions.transfers = 1;  // nothing is fetched behind a failure
     EXPECT_EQ(t.RunUpdate(), c.status);
     EXPECT_EQ(t.recorder_.messages, c.messages);
     EXPECT_EQ(t.Requested("c.dll.acm"), c.status != UPDATE_ERR_DOWNLOAD);
-    EXPECT_EQ(t.Installed("a.dll"), c.status == UPDATE_ERR_COPY ? "A" : "<missing>");
     EXPECT_EQ(fs::exists(t.Work("lmUpdateEnd.txt")), c.status == UPDATE_ERR_COPY);
     EXPECT_FALSE(fs::exists(t.Work("b.dll.acm.tmp")));  // an error status leaves no file
-    EXPECT_EQ(t.InstallEntries(), c.installed);
+    // The old release exactly as it was: no new file, no temporary, no aside copy.
+    EXPECT_EQ(t.InstallTree(), before);
     const std::vector<std::wstring> messages = log.Messages();
     ASSERT_GE(messages.size(), c.logEnd.size());
+    std::vector<std::wstring> logEnd = c.logEnd;
+    for (std::wstring& line : logEnd)
+      if (const std::size_t at = line.find(L"@install"); at != std::wstring::npos)
+        line.replace(at, 8, t.dir_.WPath("install"));
     EXPECT_EQ(std::vector<std::wstring>(messages.end() - static_cast<std::ptrdiff_t>(c.logEnd.size()), messages.end()),
-              c.logEnd);
+              logEnd);
   }
 }
 
@@ -683,13 +698,17 @@ TEST_F(SignedTaskExecutorTest, TheInstallChecksTheBytesItWrites) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path("install")), fs::directory_iterator()), 0);
 }
 
+// The serial is stored before the first rename: when it cannot be, nothing
+// is installed, so that no new file stands under an older accepted serial.
 TEST_F(SignedTaskExecutorTest, AReleaseWhoseSerialCannotBeKeptFailsTheRun) {
   AddFile("a.dll", "A");
+  AddFile("b.dll", "B");
+  WriteFile(dir_.Path("install/a.dll"), "old A");
   storable_ = false;
   testsupport::LogCapture log;
   EXPECT_EQ(RunSigned(), UPDATE_ERR_COPY);
   EXPECT_EQ(log.Messages().back(), L"the release serial could not be stored");
-  EXPECT_EQ(Installed("a.dll"), "A");
+  EXPECT_EQ(InstallTree(), (std::map<std::string, std::string>{{"a.dll", "old A"}}));
 }
 
 // A staged release: an installation whose bucket is below the share takes

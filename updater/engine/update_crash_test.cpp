@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "engine/update_engine.h"
-#include "platform/temporary_path.h"
 #include "platform/text_convert.h"
 #include "test_http_server.h"
 #include "test_release.h"
@@ -50,8 +49,6 @@ class UpdateCrashTest : public ::testing::Test {
       release.AddFile(target, content);
     }
     release.Publish();
-    for (auto& [path, content] : release_)
-      temporaries_.insert(platform::WideToUtf8(platform::TemporaryPathFor(platform::Utf8ToWide(path))));
   }
 
   void ResetInstallation() {
@@ -67,6 +64,7 @@ class UpdateCrashTest : public ::testing::Test {
     if (pid == 0) {
       CUpdateEngine engine;
       engine.Init(server_.WUrl("/files"), dir_.WPath("install"), dir_.WPath("base"));
+      engine.FinishEarlierInstall();
       engine.DownloadManifest();
       int changed = 0;
       engine.ParseManifest(changed);
@@ -105,7 +103,6 @@ class UpdateCrashTest : public ::testing::Test {
   testsupport::TestHttpServer server_{testsupport::TestHttpServer::Options{dir_.Path("www")}};
   std::map<std::string, std::string> release_;
   std::map<std::string, std::string> old_;
-  std::set<std::string> temporaries_;  // of the release's files, below the installation
 };
 
 // Names of the working folder that are not unpack temporaries: the manifest,
@@ -159,6 +156,7 @@ TEST_F(UpdateCrashTest, TemporariesOfAKilledRunDoNotOutliveTheRerun) {
     {
       CUpdateEngine rerun;
       rerun.Init(server_.WUrl("/files"), dir_.WPath("install"), dir_.WPath("base"));
+      rerun.FinishEarlierInstall();
       rerun.DownloadManifest();
       int changed = 0;
       rerun.ParseManifest(changed);
@@ -174,7 +172,7 @@ TEST_F(UpdateCrashTest, TemporariesOfAKilledRunDoNotOutliveTheRerun) {
 }
 
 // Half the kills land anywhere in the run, half in the copy phase, where a
-// file is being replaced.
+// file is being replaced; the next start finishes or undoes the set.
 TEST_F(UpdateCrashTest, EveryKillLeavesWholeFilesAndARerunCompletes) {
   using Clock = std::chrono::steady_clock;
   auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
@@ -201,14 +199,14 @@ TEST_F(UpdateCrashTest, EveryKillLeavesWholeFilesAndARerunCompletes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     kill(pid, SIGKILL);
     Finish(pid);
-    for (auto& [path, content] : InstalledFiles()) {
-      auto fresh = release_.find(path);
-      auto old = old_.find(path);
-      bool whole = (fresh != release_.end() && content == fresh->second) ||
-                   (old != old_.end() && content == old->second) ||
-                   temporaries_.count(path) != 0;  // a new copy not yet in place
-      EXPECT_TRUE(whole) << path << " is torn";
+    {
+      // The next start, without a server: the whole old release or the whole new one.
+      CUpdateEngine next;
+      next.Init(L"http://127.0.0.1:1/none", dir_.WPath("install"), dir_.WPath("base"));
+      next.FinishEarlierInstall();
     }
+    const std::map<std::string, std::string> after = InstalledFiles();
+    EXPECT_TRUE(after == old_ || after == release_) << after.size() << " files, neither release";
     ASSERT_EQ(Finish(StartRun()), UPDATE_OK);
     EXPECT_EQ(InstalledFiles(), release_);
   }

@@ -76,7 +76,11 @@ std::int32_t CUpdateEngine::DownloadManifest() {
 }
 
 CDownloadBatch& CUpdateEngine::Downloads() {
-  if (!downloads) downloads = std::make_unique<CDownloadBatch>(downloadOptions);
+  if (!downloads) {
+    // Which proxy the transfers use, and an unreachable one given up, go to the log.
+    if (!downloadOptions.notice) downloadOptions.notice = [](const std::wstring& line) { LMU_LOG(L"%s", line.c_str()); };
+    downloads = std::make_unique<CDownloadBatch>(downloadOptions);
+  }
   return *downloads;
 }
 

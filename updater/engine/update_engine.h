@@ -13,6 +13,7 @@
 
 #include "delta/delta_list.h"
 #include "engine/crc_ex.h"
+#include "engine/install_journal.h"
 #include "engine/message_target.h"
 #include "engine/my_string.h"
 #include "engine/run_phase.h"
@@ -116,7 +117,31 @@ class CUpdateEngine {
   // Unpacks the record's package, checking it first against the signed list.
   UnpackOutcome Unpack(const UpdateFileInfo& record, const std::wstring& package,
                        const std::wstring& unpacked) const;
+  // Puts the unpacked files in place all or nothing (install_phase.cpp):
+  // written beside their destinations and flushed, the journal committed and
+  // the release's serial stored, then the renames; on a failure the old
+  // release is put back and `failureCause` names the file.
   bool CopyFiles(MessageTarget* window);
+  // Where a record's file is installed.
+  std::wstring DestinationOf(const UpdateFileInfo& record) const;
+  // At start, before the manifest: finishes or undoes an install an earlier
+  // run left in its journal, and keeps what it could not remove yet.
+  void FinishEarlierInstall();
+  // The folders a journal may name: the installation's and the system folder.
+  JournalRoots JournalFolders() const;
+  // Records what the run may make outside the working folder before it
+  // makes any of it; false (`failureCause` set) when the journal cannot be written.
+  bool BeginJournal();
+  // Removes what the journal recorded and the journal; `placed`: the set is
+  // in place, its aside copies go too.
+  void CloseInstallJournal(bool placed);
+  // After a whole run: the journal closed and the working folder emptied.
+  void FinishInstall();
+  // Removes everything in the working folder but the journal.
+  void ClearWorkFolder() const;
+  // A run action of `file`: `parameters` lose their window marker and have
+  // "IP" replaced by the server of the download root.
+  JournalAction RunAction(const std::wstring& file, std::wstring& parameters);
   // On the unpack queue's worker, once `record` is unpacked and checked:
   // writes its install temporary beside the destination (making the folders
   // it needs), so that the copy phase finds it written; that phase writes it
@@ -165,6 +190,11 @@ class CUpdateEngine {
   // the folders it made. Read by the run only once the queue is gone.
   std::map<const UpdateFileInfo*, std::wstring> stagedEarly;
   std::vector<std::wstring> foldersMadeEarly;
+  // The journal of this run's install, open from BeginJournal until it is closed.
+  InstallJournal journal;
+  std::unique_ptr<InstallJournalFile> journalFile;
+  // Aside copies and temporaries earlier runs could not remove yet (in use).
+  std::vector<std::wstring> leftByEarlierRuns;
   // Given by the run's driver; without a key the release is not verified.
   ReleaseTrust trust;
   // Keeps the serial and list digest of a release that was installed whole;

@@ -26,6 +26,7 @@ JobTransfer::Ending CurlEnding(CURLcode code, long osError) {
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_COULDNT_RESOLVE_HOST:  // the resolver or the link may be back soon
+    case CURLE_COULDNT_RESOLVE_PROXY:
       return JobTransfer::Ending::Broken;
     case CURLE_COULDNT_CONNECT:
       // A refusal is the server's answer; a network that cannot be reached may come back.
@@ -48,14 +49,19 @@ std::string CurlCaFile() {
   return bundle ? platform::WideToUtf8(*bundle) : std::string();
 }
 
-void SetCurlConnection(CURL* easy, const DownloadOptions& options, const std::string& caFile) {
+void SetCurlConnection(CURL* easy, const DownloadOptions& options, const std::string& caFile, const ProxyRoute& route) {
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   // HTTP/2 where the server offers it in the TLS handshake; plain HTTP stays 1.1.
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "MyAgent");
-  // A direct connection, whatever the environment says about proxies.
-  curl_easy_setopt(easy, CURLOPT_PROXY, "");
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+  // The route was chosen from the environment already: libcurl reads none of it again.
+  curl_easy_setopt(easy, CURLOPT_PROXY, route.proxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, route.ViaProxy() ? "" : "*");
+  const auto text = [](const std::string& value) { return value.empty() ? nullptr : value.c_str(); };
+  curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, text(route.user));
+  curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, text(route.password));
+  // The proxy's answer to CONNECT is not the file's head.
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, options.timeouts.connectSeconds);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -73,14 +79,16 @@ CurlTransfer::~CurlTransfer() {
   if (headers_) curl_slist_free_all(headers_);
 }
 
-void CurlTransfer::Prepare(CURL* easy) {
+void CurlTransfer::Prepare(CURL* easy, const ProxyRoute& route) {
   easy_ = easy;
+  route_ = route;
+  proxyFailure_.clear();
   if (headers_) curl_slist_free_all(headers_);
   headers_ = curl_slist_append(nullptr, "Accept:");
   for (const std::string& header : job_.StartAttempt()) headers_ = curl_slist_append(headers_, header.c_str());
 
   CURL* s = easy;
-  SetCurlConnection(s, options_, caFile_);
+  SetCurlConnection(s, options_, caFile_, route_);
   curl_easy_setopt(s, CURLOPT_URL, address_.address.c_str());
   curl_easy_setopt(s, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(s, CURLOPT_REDIR_PROTOCOLS_STR, address_.secure ? "https" : "http,https");
@@ -138,10 +146,50 @@ int CurlTransfer::OnRequest(void* user, char*, char*, int, int) {
   return t->job_.OnRequest(secure) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
-CurlTransfer::Next CurlTransfer::Finish(CURLcode code) {
-  if (code == CURLE_OK) return job_.Finish(JobTransfer::Ending::Complete);
-  long osError = 0;
-  curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError);
-  return job_.Finish(CurlEnding(code, osError),
-                     platform::Utf8ToWide(errorText_[0] ? errorText_ : curl_easy_strerror(code)));
+std::wstring CurlTransfer::ProxyCause(CURLcode code, const std::wstring& carrierCause, JobTransfer::Ending& ending) {
+  const std::wstring proxy = L"the proxy " + route_.name + L" (" + route_.origin + L")";
+  long tunnel = 0;
+  curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &tunnel);
+  if (tunnel >= 300) {
+    // A refusal is the proxy's answer; a gateway in trouble may recover.
+    ending = tunnel == 502 || tunnel == 503 || tunnel == 504 ? JobTransfer::Ending::Broken : JobTransfer::Ending::Failed;
+    const std::wstring answer = proxy + L" answered " + std::to_wstring(tunnel) + L" to CONNECT";
+    return tunnel == 407 ? answer + L": " + CredentialsDemand(CredentialsGiven()) : answer;
+  }
+  curl_off_t connected = 0;
+  curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connected);
+  // Through a proxy, the only connection libcurl makes is to the proxy.
+  if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT ||
+      (code == CURLE_OPERATION_TIMEDOUT && connected == 0)) {
+    proxyFailure_ = proxy + L" cannot be reached: " + carrierCause;
+    return proxyFailure_;
+  }
+  return carrierCause;
+}
+
+bool CurlTransfer::CredentialsGiven() const {
+  return !route_.user.empty() || route_.proxy.find('@') != std::string::npos;
+}
+
+CurlTransfer::Next CurlTransfer::Finish(CURLcode code, bool mayGoDirect) {
+  Next next = Next::Done;
+  if (code == CURLE_OK) {
+    // An error page read whole ends here too.
+    next = job_.Finish(JobTransfer::Ending::Complete);
+  } else {
+    long osError = 0;
+    curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError);
+    JobTransfer::Ending ending = CurlEnding(code, osError);
+    std::wstring cause = platform::Utf8ToWide(errorText_[0] ? errorText_ : curl_easy_strerror(code));
+    if (route_.ViaProxy()) {
+      cause = ProxyCause(code, cause, ending);
+      // Nothing of this attempt reached the server: it is made again without the proxy.
+      if (!proxyFailure_.empty() && mayGoDirect) return Next::Retry;
+    }
+    next = job_.Finish(ending, cause);
+  }
+  if (route_.ViaProxy() && job_.result != DOWNLOAD_OK)
+    job_.failureCause = ProxyAnswerCause(job_.failureCause, job_.status(),
+                                         L"the proxy " + route_.name + L" (" + route_.origin + L")", CredentialsGiven());
+  return next;
 }

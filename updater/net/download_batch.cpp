@@ -5,6 +5,7 @@
 
 #include "net/batch_order.h"
 #include "net/curl_transfer.h"
+#include "platform/environment.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ class HandlePool {
 // The multi handle keeps the connections its transfers opened, and whether
 // the last answer came over a connection that multiplexes (HTTP/2).
 struct CDownloadBatch::Connections {
-  explicit Connections(const DownloadOptions& options) : multi(curl_multi_init()) {
+  explicit Connections(const DownloadOptions& options)
+      : multi(curl_multi_init()), routes(options.proxy, platform::EnvironmentValue) {
     if (!multi) return;
     const long connections = std::max(1, options.transfers);
     curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
@@ -62,8 +64,20 @@ struct CDownloadBatch::Connections {
     return std::max(1, multiplexed ? options.streams : options.transfers);
   }
 
+  // Tells the log which way the transfers go, each time that changes; the
+  // system's way without a proxy, where a run starts, says nothing new.
+  void Describe(const ProxyRoute& route, const DownloadOptions& options) {
+    std::wstring description = route.Description();
+    if (description == described) return;
+    const bool plain = described.empty() && !route.ViaProxy() && routes.setting().mode == ProxySetting::Mode::System;
+    described = std::move(description);
+    if (options.notice && !plain) options.notice(L"downloads go " + described);
+  }
+
   CURLM* multi;
   bool multiplexed = false;
+  ProxyRoutes routes;
+  std::wstring described;
 };
 
 CDownloadBatch::CDownloadBatch(const DownloadOptions& options) : options_(options) {}
@@ -113,6 +127,10 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
           end(i, address.refused, address.refusal);
           continue;
         }
+        if (!options_.proxy.problem.empty()) {
+          end(i, DOWNLOAD_NET_ERROR, options_.proxy.problem);
+          continue;
+        }
         transfers[i] = std::make_unique<CurlTransfer>(jobs[i], std::move(address), options_);
         ++live;
       }
@@ -125,7 +143,9 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
         end(i, DOWNLOAD_NET_ERROR, L"no transfer could be set up");
         continue;
       }
-      transfers[i]->Prepare(easy);
+      const ProxyRoute route = connections_->routes.For(transfers[i]->address());
+      connections_->Describe(route, options_);
+      transfers[i]->Prepare(easy, route);
       curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(i));
       curl_multi_add_handle(multi, easy);
       states[i] = State::Running;
@@ -148,11 +168,20 @@ std::vector<DownloadResult> CDownloadBatch::Run(const std::vector<DownloadJob>& 
       curl_multi_remove_handle(multi, easy);
       pool.Give(easy);
       std::size_t i = reinterpret_cast<std::size_t>(index);
-      if (transfers[i]->Finish(code) == CurlTransfer::Next::Done)
-        end(i, transfers[i]->result(), transfers[i]->failureCause());
-      else
-        states[i] = State::Waiting;
       ended = true;
+      const bool system = connections_->routes.setting().mode == ProxySetting::Mode::System;
+      if (transfers[i]->Finish(code, system) == CurlTransfer::Next::Done) {
+        end(i, transfers[i]->result(), transfers[i]->failureCause());
+        continue;
+      }
+      states[i] = State::Waiting;
+      if (!transfers[i]->proxyFailure().empty() && connections_->routes.MayGoDirect()) {
+        connections_->routes.GoDirect();
+        if (options_.notice) {
+          options_.notice(L"the system's proxy cannot be reached: the transfers go on without a proxy");
+          options_.notice(L"cause: " + transfers[i]->proxyFailure());
+        }
+      }
     }
     if (ended) continue;
     long waitMs = static_cast<long>(

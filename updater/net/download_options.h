@@ -1,6 +1,11 @@
 // How patient a download is and how many transfers run at once.
 #pragma once
 
+#include <functional>
+#include <string>
+
+#include "net/proxy_setting.h"
+
 // A transfer that cannot connect within `connectSeconds` fails as a network
 // error, and so does one that stalls: once it has run `stallSeconds`, fewer
 // than `floorBytesPerSecond` × `stallSeconds` bytes came within the last
@@ -30,4 +35,10 @@ struct DownloadOptions {
   // At once once the server has answered over HTTP/2, all on one connection
   // as far as the server's own bound allows.
   int streams = 100;
+  // The proxy the transfers go through (the system's by default).
+  ProxySetting proxy = {};
+  // Told, for the log, which proxy the transfers use and when an unreachable
+  // one is left for direct connections; may be called from any of the
+  // batch's threads. Empty: nobody is told.
+  std::function<void(const std::wstring& line)> notice = {};
 };

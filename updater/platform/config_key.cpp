@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/path_parts.h"
 #include "platform/text_convert.h"
 
 namespace platform {
@@ -114,5 +115,8 @@ bool ConfigKey::WriteValue(std::wstring_view name, std::wstring_view value) {
   file_ = std::move(reopened);
   return true;
 }
+
+// WriteValue flushed the file before its rename; the rename itself remains.
+bool ConfigKey::Flush() { return SyncFolder(FolderOf(path_)); }
 
 }  // namespace platform

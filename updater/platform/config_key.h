@@ -44,6 +44,8 @@ class ConfigKey {
   // Sets that value, a text (that line, added when missing, keeping every other
   // line; the file is replaced in one step: a crash leaves the old or the new one).
   bool WriteValue(std::wstring_view name, std::wstring_view value);
+  // The values written reach the disk (RegFlushKey; the file's folder flushed).
+  bool Flush();
 
  private:
 #ifdef _WIN32

@@ -18,6 +18,7 @@ File File::Open(const std::wstring& path, Mode mode, unsigned permissions) {
     case Mode::ReadWrite: flags |= O_RDWR; break;
     case Mode::CreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case Mode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case Mode::AppendWriteThrough: flags |= O_RDWR | O_CREAT | O_APPEND | O_DSYNC; break;
   }
   if (path.empty()) return File();
   int fd;

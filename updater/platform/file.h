@@ -17,6 +17,9 @@ class File {
     ReadWrite,       // existing file, not truncated
     CreateTruncate,  // created or truncated, read and write ("wb+")
     CreateNew,       // created, fails when the name exists
+    // Created when missing, never truncated; every write is appended and has
+    // reached the disk, with the file's size, when it returns.
+    AppendWriteThrough,
   };
 
   File() = default;

@@ -48,6 +48,9 @@ bool IsReadable(const std::wstring& path) {
 
 bool DeleteFile(const std::wstring& path) { return unlink(Native(path).c_str()) == 0; }
 
+// A file in use can be deleted at once here.
+bool DeleteAtRestart(const std::wstring&) { return false; }
+
 bool RemoveFolder(const std::wstring& path) { return rmdir(Native(path).c_str()) == 0; }
 
 bool CreateFolder(const std::wstring& path) {
@@ -93,6 +96,14 @@ bool MakeWritable(const std::wstring& path) {
   if (lstat(native.c_str(), &st) != 0) return false;
   if (S_ISLNK(st.st_mode)) return true;  // links carry no permissions of their own
   return chmod(native.c_str(), st.st_mode | S_IWUSR) == 0;
+}
+
+bool MakeReadOnly(const std::wstring& path) {
+  std::string native = Native(path);
+  struct stat st;
+  if (lstat(native.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode)) return true;
+  return chmod(native.c_str(), st.st_mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH}) == 0;
 }
 
 std::optional<std::vector<FolderEntry>> ListFolder(const std::wstring& path) {

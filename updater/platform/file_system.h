@@ -12,7 +12,11 @@ namespace platform {
 bool PathExists(const std::wstring& path);
 bool IsDirectory(const std::wstring& path);
 bool IsReadable(const std::wstring& path);
+// A read-only file of our own is deleted too (its attribute cleared first).
 bool DeleteFile(const std::wstring& path);
+// Has the system delete the file when it next starts, for one still in use;
+// false where it cannot (no such service, or no right to ask).
+bool DeleteAtRestart(const std::wstring& path);
 bool RemoveFolder(const std::wstring& path);  // empty folders only
 // One folder whose parent exists; false when it was not created (it may exist).
 bool CreateFolder(const std::wstring& path);
@@ -32,6 +36,8 @@ std::optional<std::string> ReadSmallFile(const std::wstring& path, std::size_t m
 std::optional<std::wstring> CreateTemporaryFolder();
 // Gives the owner write permission (the read-only attribute cleared).
 bool MakeWritable(const std::wstring& path);
+// Takes write permission away from everyone (the read-only attribute set).
+bool MakeReadOnly(const std::wstring& path);
 
 struct FolderEntry {
   std::wstring name;

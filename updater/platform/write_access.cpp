@@ -1,5 +1,7 @@
 #include "platform/write_access.h"
 
+#include <array>
+
 #include "platform/error_text.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -9,16 +11,30 @@
 
 namespace platform {
 
-bool CanChangeFilesIn(const std::wstring& folder, std::wstring& cause) {
+namespace {
+
+std::wstring ExistingFolder(const std::wstring& folder) {
   std::wstring existing = folder;
   while (!IsDirectory(existing)) {
     const std::wstring above = FolderOf(existing);
     if (above == existing || above == L"." || above.empty()) break;
     existing = above;
   }
+  return existing;
+}
+
+}  // namespace
+
+std::array<std::wstring, 2> RightsProbeFiles(const std::wstring& folder) {
   // Short names of their own, the same at every run: one a killed run left is taken again.
-  const std::wstring probe = TemporaryPathFor(existing + kPathSeparator + L"LMUpdate rights probe");
-  const std::wstring renamed = TemporaryPathFor(existing + kPathSeparator + L"LMUpdate rights probe, renamed");
+  const std::wstring existing = ExistingFolder(folder);
+  return {TemporaryPathFor(existing + kPathSeparator + L"LMUpdate rights probe"),
+          TemporaryPathFor(existing + kPathSeparator + L"LMUpdate rights probe, renamed")};
+}
+
+bool CanChangeFilesIn(const std::wstring& folder, std::wstring& cause) {
+  const std::wstring existing = ExistingFolder(folder);
+  const auto [probe, renamed] = RightsProbeFiles(folder);
   DeleteFile(probe);
   DeleteFile(renamed);
   auto refused = [&](const wchar_t* step) {

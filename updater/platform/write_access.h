@@ -2,6 +2,7 @@
 // fetches what it would install there.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace platform {
@@ -11,5 +12,8 @@ namespace platform {
 // made). False when the system refuses a step; `cause` then says which step,
 // where, and why.
 bool CanChangeFilesIn(const std::wstring& folder, std::wstring& cause);
+// The probe's names, before and after its rename, for the record of what a
+// run may leave when it is killed in the middle.
+std::array<std::wstring, 2> RightsProbeFiles(const std::wstring& folder);
 
 }  // namespace platform

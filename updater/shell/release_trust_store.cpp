@@ -61,7 +61,7 @@ bool StoreAcceptedRelease(std::uint64_t serial, const crypto::Sha256Digest& list
   std::unique_ptr<platform::ConfigKey> key = OpenKey();
   // The list first: a serial is never stored beside another release's list.
   return key && key->WriteValue(kListValue, platform::Utf8ToWide(crypto::DigestText(list))) &&
-         key->WriteValue(kSerialValue, std::to_wstring(serial));
+         key->WriteValue(kSerialValue, std::to_wstring(serial)) && key->Flush();
 }
 
 bool StoreAcceptedKeys(const KeysTrust& keys) {

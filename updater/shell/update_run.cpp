@@ -12,6 +12,7 @@
 #include "platform/thread.h"
 #include "shell/client_process.h"
 #include "shell/install_id.h"
+#include "shell/proxy_setting_store.h"
 #include "shell/release_trust_store.h"
 #include "shell/setup_path_reader.h"
 
@@ -100,9 +101,13 @@ void CUpdateRun::WorkerMain() {
   CUpdateEngine& engine = *engine_;
   engine.clientRunningCheck = IsClientRunning;
   engine.Init(source_, installFolder_, baseFolder_);
-  engine.trust = ReadReleaseTrust();
+  engine.downloadOptions.proxy = ReadProxySetting();
   engine.acceptedReleaseStore = StoreAcceptedRelease;
   engine.acceptedKeysStore = StoreAcceptedKeys;
+  // First, without network: an install a kill or a power cut interrupted is
+  // finished or undone, which may change the serial stored.
+  engine.FinishEarlierInstall();
+  engine.trust = ReadReleaseTrust();
   engine.installIdSource = ObtainInstallId;
   if (engine.DownloadManifest() == 0) SendUpdateMessage(target_, WM_UPDATE_FAILED, UPDATE_ERR_MANIFEST);
   int changedCount = 0;

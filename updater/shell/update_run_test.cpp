@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"package_no_archive", "false", Breakage::PackageNoArchive,
                     L"summary: status 3 UPDATE_ERR_UNPACK, failed phase unpack", 0, Fetched::All},
         SummaryCase{"folder_in_the_way", "false", Breakage::FolderInTheWay,
-                    L"summary: status 4 UPDATE_ERR_COPY, failed phase copy", 1, Fetched::All},
+                    L"summary: status 4 UPDATE_ERR_COPY, failed phase copy", 0, Fetched::All},
         SummaryCase{"client_running_silent", "false", Breakage::ClientRunning,
                     L"summary: status 1 UPDATE_ERR_MANIFEST, failed phase copy", 0, Fetched::All},
         SummaryCase{"client_not_ended_windowed", "true", Breakage::ClientRunning,

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "net/job_transfer.h"
+#include "net/proxy_route.h"
 #include "net/request_address.h"
 #include "platform/ascii_case.h"
 
@@ -40,7 +41,7 @@ bool ReadHead(platform::InternetRequest& request, JobTransfer& transfer) {
 
 // One attempt: the request, the redirects it leads to, and the body.
 Ending Attempt(const platform::InternetSession& session, const RequestAddress& address, JobTransfer& transfer,
-               StopSignal& stop, bool& multiplexed) {
+               StopSignal& stop, bool& unconnected, bool& multiplexed) {
   std::vector<std::string> headers = transfer.StartAttempt();
   std::string url = address.address;
   bool secure = address.secure;
@@ -48,7 +49,10 @@ Ending Attempt(const platform::InternetSession& session, const RequestAddress& a
     if (!transfer.OnRequest(secure)) return Ending::Failed;
     platform::InternetRequest request(session, url);
     StopSignal::Watch watch(stop, request);
-    if (!request.Send(headers)) return EndingOf(request.failure());
+    if (!request.Send(headers)) {
+      unconnected = request.unconnected();
+      return EndingOf(request.failure());
+    }
     multiplexed = request.Multiplexed();
     if (!ReadHead(request, transfer)) return Ending::Broken;
     if (!transfer.OnHeadEnd()) return Ending::Failed;
@@ -74,17 +78,31 @@ Ending Attempt(const platform::InternetSession& session, const RequestAddress& a
 
 }  // namespace
 
-DownloadResult RunInternetTransfer(const platform::InternetSession& session, const DownloadJob& job,
-                                   const DownloadOptions& options, StopSignal& stop, std::wstring& cause,
-                                   bool& multiplexed) {
+DownloadResult RunInternetTransfer(const platform::InternetSession& session, const InternetRoute& route,
+                                   const DownloadJob& job, const DownloadOptions& options, StopSignal& stop,
+                                   std::wstring& cause, bool& unreachable, bool& multiplexed) {
+  unreachable = false;
   RequestAddress address = MakeRequestAddress(job.url);
   if (address.refused != DOWNLOAD_OK) {
     cause = address.refusal;
     return address.refused;
   }
   JobTransfer transfer(job, options);
-  while (transfer.Finish(Attempt(session, address, transfer, stop, multiplexed)) == JobTransfer::Next::Retry)
+  while (true) {
+    bool unconnected = false;
+    const Ending ending = Attempt(session, address, transfer, stop, unconnected, multiplexed);
+    // Through a proxy the first hop is the proxy: the server has seen nothing.
+    unreachable = unconnected && !route.proxy.empty();
+    if (unreachable && route.mayGoDirect) {
+      cause = route.proxy + L" cannot be reached";
+      return DOWNLOAD_NET_ERROR;
+    }
+    if (transfer.Finish(ending) == JobTransfer::Next::Done) break;
     if (!stop.WaitUntil(transfer.notBefore)) return DOWNLOAD_NET_ERROR;
+  }
   cause = transfer.failureCause;
+  if (!route.proxy.empty())
+    cause = unreachable ? route.proxy + L" cannot be reached"
+                        : ProxyAnswerCause(cause, transfer.status(), route.proxy, route.credentialsGiven);
   return transfer.result;
 }

@@ -57,4 +57,6 @@ bool ConfigKey::WriteValue(std::wstring_view name, std::wstring_view value) {
                         static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
+bool ConfigKey::Flush() { return RegFlushKey(static_cast<HKEY>(key_)) == ERROR_SUCCESS; }
+
 }  // namespace platform

@@ -32,6 +32,11 @@ File File::Open(const std::wstring& path, Mode mode, unsigned permissions) {
     case Mode::ReadWrite: break;
     case Mode::CreateTruncate: disposition = CREATE_ALWAYS; break;
     case Mode::CreateNew: disposition = CREATE_NEW; break;
+    case Mode::AppendWriteThrough:
+      access = GENERIC_READ | FILE_APPEND_DATA;
+      disposition = OPEN_ALWAYS;
+      flags |= FILE_FLAG_WRITE_THROUGH;
+      break;
   }
   if (disposition != OPEN_EXISTING)
     flags |= (permissions & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;

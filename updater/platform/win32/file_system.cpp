@@ -36,7 +36,23 @@ bool IsReadable(const std::wstring& path) {
   return true;
 }
 
-bool DeleteFile(const std::wstring& path) { return DeleteFileW(LongPath(path).c_str()); }
+bool DeleteFile(const std::wstring& path) {
+  if (DeleteFileW(LongPath(path).c_str())) return true;
+  const DWORD error = GetLastError();
+  const DWORD attributes = Attributes(path);
+  if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
+    return false;
+  if (SetFileAttributesW(LongPath(path).c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) && DeleteFileW(LongPath(path).c_str()))
+    return true;
+  const DWORD failed = GetLastError();
+  SetFileAttributesW(LongPath(path).c_str(), attributes);  // still there: as it was
+  SetLastError(failed);
+  return false;
+}
+
+bool DeleteAtRestart(const std::wstring& path) {
+  return MoveFileExW(LongPath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
 
 bool RemoveFolder(const std::wstring& path) { return RemoveDirectoryW(LongPath(path).c_str()); }
 
@@ -91,6 +107,13 @@ bool MakeWritable(const std::wstring& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
   return SetFileAttributesW(LongPath(path).c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+}
+
+bool MakeReadOnly(const std::wstring& path) {
+  const DWORD attributes = Attributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (attributes & FILE_ATTRIBUTE_READONLY) return true;
+  return SetFileAttributesW(LongPath(path).c_str(), (attributes & ~DWORD{FILE_ATTRIBUTE_NORMAL}) | FILE_ATTRIBUTE_READONLY);
 }
 
 std::optional<std::vector<FolderEntry>> ListFolder(const std::wstring& path) {

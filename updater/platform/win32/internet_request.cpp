@@ -78,12 +78,25 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, void* informa
 }  // namespace
 
 InternetSession::InternetSession(const std::wstring& agent, long connectMs, long receiveMs,
-                                 int connectionsPerServer)
-    : connectMs_(connectMs), receiveMs_(receiveMs) {
+                                 int connectionsPerServer, const InternetProxy& proxy)
+    : connectMs_(connectMs), receiveMs_(receiveMs), proxy_(proxy) {
   DWORD connections = connectionsPerServer > 0 ? static_cast<DWORD>(connectionsPerServer) : 1;
   // A process-wide setting: the client allows only two by default.
   InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections, sizeof connections);
-  HINTERNET session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, INTERNET_FLAG_ASYNC);
+  HINTERNET session = nullptr;
+  switch (proxy.kind) {
+    case InternetProxy::Kind::System:
+      session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_ASYNC);
+      break;
+    case InternetProxy::Kind::Direct:
+      session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, INTERNET_FLAG_ASYNC);
+      break;
+    case InternetProxy::Kind::Named:
+      // The client leaves loopback out of any proxy unless told not to.
+      session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PROXY, proxy.server.c_str(), L"<-loopback>",
+                              INTERNET_FLAG_ASYNC);
+      break;
+  }
   if (!session) return;
   if (InternetSetStatusCallbackW(session, OnStatus) == INTERNET_INVALID_STATUS_CALLBACK) {
     InternetCloseHandle(session);
@@ -102,6 +115,20 @@ InternetSession::InternetSession(const std::wstring& agent, long connectMs, long
 
 InternetSession::~InternetSession() {
   if (handle_) InternetCloseHandle(handle_);
+}
+
+std::wstring InternetSession::ConfiguredProxies() const {
+  if (!handle_) return {};
+  DWORD size = 0;
+  InternetQueryOptionW(handle_, INTERNET_OPTION_PROXY, nullptr, &size);
+  if (size < sizeof(INTERNET_PROXY_INFO)) return {};
+  // The structure and the texts it points to come in one block.
+  std::vector<unsigned char> block(size);
+  if (!InternetQueryOptionW(handle_, INTERNET_OPTION_PROXY, block.data(), &size)) return {};
+  INTERNET_PROXY_INFO info;
+  std::memcpy(&info, block.data(), sizeof info);
+  if (info.dwAccessType != INTERNET_OPEN_TYPE_PROXY || !info.lpszProxy) return {};
+  return reinterpret_cast<const wchar_t*>(info.lpszProxy);
 }
 
 InternetRequest::InternetRequest(const InternetSession& session, const std::string& url)
@@ -127,8 +154,10 @@ InternetRequest::InternetRequest(const InternetSession& session, const std::stri
     return;
   }
   DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION |
-                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTH | INTERNET_FLAG_NO_AUTO_REDIRECT |
-                INTERNET_FLAG_NO_UI;
+                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_UI;
+  // A proxy that asks for credentials is answered by the client itself.
+  const InternetProxy& proxy = session.proxy();
+  if (proxy.kind == InternetProxy::Kind::Direct) flags |= INTERNET_FLAG_NO_AUTH;
   if (secure) flags |= INTERNET_FLAG_SECURE;
   auto* context = new std::shared_ptr<RequestState>(state_);
   request_ = HttpOpenRequestW(connection_, L"GET", object.c_str(), L"HTTP/1.1", nullptr, nullptr, flags,
@@ -140,6 +169,11 @@ InternetRequest::InternetRequest(const InternetSession& session, const std::stri
   }
   // Not every client hands the session's time-outs down to its requests.
   SetTimeouts(request_, session.connectMs(), session.receiveMs());
+  if (!proxy.user.empty()) {
+    for (auto [option, text] : {std::pair{INTERNET_OPTION_PROXY_USERNAME, &proxy.user},
+                                std::pair{INTERNET_OPTION_PROXY_PASSWORD, &proxy.password}})
+      InternetSetOptionW(request_, option, const_cast<wchar_t*>(text->c_str()), static_cast<DWORD>(text->size()));
+  }
   failure_ = InternetFailure::None;
 }
 
@@ -184,6 +218,7 @@ bool InternetRequest::Run(Call call, bool& later) {
     error = state.error;
   }
   failure_ = FailureOf(error);
+  unconnected_ = error == ERROR_INTERNET_CANNOT_CONNECT || error == ERROR_INTERNET_NAME_NOT_RESOLVED;
   return false;
 }
 
