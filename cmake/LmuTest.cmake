@@ -22,6 +22,7 @@ endfunction()
 #                     (the whole machine on Linux, the whole prefix under Wine)
 #   quillon_registry  the SOFTWARE\QUILLON keys of the run's Wine prefix
 #   wine_display      windows on the X display scripts/test-windows gives Wine
+#                     (a console program started through ShellExecute shows one)
 #   wine_alone        runs alone under Wine: libgcrypt's entropy gathering (key
 #                     generation) lists every handle of the prefix, and Wine
 #                     8's server crashes when a program starts or ends
