@@ -207,6 +207,37 @@ class WindowsUpdate(WindowsPrefix):
         """Adds `ca_pem` to the machine's root store of the run's prefix."""
         self.addCleanup(wine, "reg", "delete", trust_in_wine_prefix(WINE, ca_pem), "/f", timeout=60)
 
+    def test_a_dll_a_helper_holds_is_replaced_and_its_aside_copy_goes_at_the_next_start(self):
+        with open(os.path.join(WINDOWS_BIN, "hook.dll"), "rb") as f:
+            image = f.read()
+        with open(os.path.join(self.install, "helper.dll"), "wb") as f:
+            f.write(image)
+        with open(os.path.join(self.client, "helper.dll"), "wb") as f:
+            f.write(image + b"release 2")
+        make_release(os.path.join(LINUX_BIN, "acm"), self.client, self.release, {"tools/setup.exe": RUN_ACTION})
+        marker = os.path.join(self.root, "holding")
+        helper = subprocess.Popen([WINE, os.path.join(TESTS_BIN, "lmu_sleeper.exe"), windows_path(marker),
+                                   windows_path(os.path.join(self.install, "helper.dll"))],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_until(lambda: os.path.exists(marker) or helper.poll() is not None, 30, "the helper")
+            self.assertIsNone(helper.poll())
+            with Nginx(self.release) as server:
+                code, out = self.update(server)
+                self.assertEqual(code, 0, out)
+                with open(os.path.join(self.install, "helper.dll"), "rb") as f:
+                    self.assertEqual(f.read(), image + b"release 2")
+                aside = [name for name in os.listdir(self.install) if name.endswith(".old")]
+                self.assertEqual(len(aside), 1, os.listdir(self.install))
+        finally:
+            helper.kill()
+            helper.wait(30)
+        # The next start, with nothing to fetch, removes the copy no longer in use.
+        with Nginx(self.release) as server:
+            code, out = self.update(server)
+        self.assertEqual(code, 0, out)
+        self.assertEqual([name for name in os.listdir(self.install) if name.endswith(".old")], [])
+
     def test_an_update_over_https_is_refused_until_the_ca_is_trusted(self):
         certs = os.path.join(self.root, "certs")
         published = os.path.join(self.root, "published")
