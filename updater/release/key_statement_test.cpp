@@ -90,6 +90,10 @@ TEST_F(KeyStatementTest, MalformedStatementsAreRefusedWithTheirLine) {
       {"lmupdate-keys 1\nexpires 1800000000\nversion 2\n" + tail, "Update.keys: line 2 is malformed"},
       {"lmupdate-keys 1\nversion 02\nexpires 1800000000\n" + tail, "Update.keys: line 2 is malformed"},
       {"lmupdate-keys 1\nversion -2\nexpires 1800000000\n" + tail, "Update.keys: line 2 is malformed"},
+      // A signed number reads back as another text: "-0854746195" as -854746195.
+      {"lmupdate-keys 1\nversion 2\nexpires -0854746195\n" + tail, "Update.keys: line 3 is malformed"},
+      {"lmupdate-keys 1\nversion 2\nexpires -5\n" + tail, "Update.keys: line 3 is malformed"},
+      {"lmupdate-keys 1\nversion 2\nexpires +5\n" + tail, "Update.keys: line 3 is malformed"},
       {"lmupdate-keys 1\nversion 2 \nexpires 1800000000\n" + tail, "Update.keys: line 2 is malformed"},
       {"lmupdate-keys 1\nversion 2\r\nexpires 1800000000\n" + tail, "Update.keys: line 2 is malformed"},
       {head + "root " + root + "\n", "Update.keys: line 4 is malformed"},  // no key

@@ -164,6 +164,7 @@ TEST_F(ReleaseSignatureTest, SignedButMalformedListsAreRefused) {
       {head + ini + ini, "Update.sig: line 5 is malformed"},
       {"lmupdate-release 2\nexpires 9\nserial 5\n" + ini, "Update.sig: line 2 is malformed"},
       {"lmupdate-release 2\nserial -5\nexpires 9\n" + ini, "Update.sig: line 2 is malformed"},
+      {"lmupdate-release 2\nserial 5\nexpires -09\n" + ini, "Update.sig: line 3 is malformed"},
       {"lmupdate-release 2\nserial 05\nexpires 9\n" + ini, "Update.sig: line 2 is malformed"},
       {"lmupdate-release 2\nserial 5\nfuture x\nexpires 9\n" + ini, "Update.sig: line 3 is malformed"},
       {head + ini + "content 3 " + digest + " a\ncontent 4 " + digest + " a\n", "Update.sig: line 6 is malformed"},

@@ -12,7 +12,8 @@
 // Decimal digits without a leading zero (but "0"), the whole of `text`.
 template <class Number>
 bool ReadDecimal(std::string_view text, Number& out) {
-  if (text.empty() || (text.size() > 1 && text[0] == '0')) return false;
+  // No sign either: "-05" would read as -5 and write back as another text.
+  if (text.empty() || text[0] < '0' || text[0] > '9' || (text.size() > 1 && text[0] == '0')) return false;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
   return error == std::errc() && end == text.data() + text.size();
 }
