@@ -34,7 +34,10 @@ std::array<std::wstring, 2> RightsProbeFiles(const std::wstring& folder) {
 
 bool CanChangeFilesIn(const std::wstring& folder, std::wstring& cause) {
   const std::wstring existing = ExistingFolder(folder);
-  const auto [probe, renamed] = RightsProbeFiles(folder);
+  // References, not a structured binding: clang 14 cannot capture those in the lambda below.
+  const std::array<std::wstring, 2> probes = RightsProbeFiles(folder);
+  const std::wstring& probe = probes[0];
+  const std::wstring& renamed = probes[1];
   DeleteFile(probe);
   DeleteFile(renamed);
   auto refused = [&](const wchar_t* step) {
