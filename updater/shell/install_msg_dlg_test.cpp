@@ -208,7 +208,8 @@ TEST_F(InstallMsgDlgTest, AClientThatCannotBeEndedFailsTheRunAndNothingIsInstall
 // A click after the worker is done with the engine but before its final
 // message is handled still cancels: the process ends, nothing hangs.
 TEST(InstallMsgDlgDeathTest, AClickBeforeTheOutcomeIsShownEndsTheProcess) {
-  // Queues a click on the button just ahead of the worker's final message.
+  // Queues a click on the button just ahead of the worker's final message
+  // (an empty release list: nothing to do, the run succeeds).
   class ClickingFirst : public CInstallMsgDlg {
    public:
     using CInstallMsgDlg::CInstallMsgDlg;
@@ -221,12 +222,13 @@ TEST(InstallMsgDlgDeathTest, AClickBeforeTheOutcomeIsShownEndsTheProcess) {
       CInstallMsgDlg::Send(message, lParam);
     }
   };
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The forked child ends without cleaning up; this process removes what both used.
   TempDir dir;
+  testsupport::WriteFile(dir.Path("Update.ini"), "");
+  fs::create_directories(runtest::SetupFolder().Path("setup/lumora"));
   EXPECT_EXIT(
       {
         alarm(30);  // a hang fails the test
-        testsupport::WriteFile(dir.Path("Update.ini"), "");
         testsupport::TestApplication();
         CUpdateRun run(L"&&" + dir.WPath("Update.ini"), L"", dir.WPath("base"), L"true");
         run.SetTiming({0, 10, 300});
