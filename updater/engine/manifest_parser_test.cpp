@@ -373,6 +373,9 @@ TEST_F(ManifestParserTest, TargetsSomeClientCannotHoldFailTheRun) {
       {"@appdir@\\" + systemRoom, "@system32@", L""},
       {"@appdir@\\" + systemRoom + "s", "regsvr32 @filename@ @system32@",
        L"the installed path would be 260 characters (Windows takes at most 259)"},
+      {"@appdir@\\" + room.substr(2) + "\\a", "@system32@@filename@", L""},
+      {"@appdir@\\" + room.substr(1) + "\\a", "@system32@@filename@",
+       L"the installed path would be 260 characters (Windows takes at most 259)"},  // where it is run
       {"@appdir@\\..\\nul.txt", "", L""},  // outside: skipped as before
   };
   for (const Case& c : cases) {
