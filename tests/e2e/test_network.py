@@ -98,7 +98,9 @@ class NetworkRun(unittest.TestCase):
                 with Nginx(self.release, *tls, http2=http2, streams=streams) as server, \
                         DelayProxy(server.port, 20, 4_000_000) as proxy:
                     self.leave_partial(server, ca=ca)
-                    ours = len(server.access_log())  # the HEAD that read the version
+                    # nginx logs the HEAD that read the version once it has answered: wait for its line.
+                    wait_until(lambda: server.access_log(), 10, "nginx's line for the HEAD")
+                    ours = len(server.access_log())
                     self.update(f"HTTPS://127.0.0.1:{proxy.port}/up", SSL_CERT_FILE=ca)
                     requests = server.access_log()[ours:]
                     # The manifest, the list of deltas (the release has none) and the 7
