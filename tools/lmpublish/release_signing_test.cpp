@@ -109,10 +109,13 @@ TEST_F(ReleaseSigningTest, SignedReleaseListsUpdateIniAndEveryPackage) {
 TEST_F(ReleaseSigningTest, SerialDefaultsToTheTimeAndExpiryToThirtyDays) {
   const std::int64_t before = UnixTimeNow();
   ASSERT_EQ(Publish({"--sign", dir_.Path("release.key")}).exitCode, kPublishOk);
+  const std::int64_t after = UnixTimeNow();
   const ReleaseList list = List();
   EXPECT_GE(list.serial, static_cast<std::uint64_t>(before));
-  EXPECT_LE(list.serial, static_cast<std::uint64_t>(UnixTimeNow()));
-  EXPECT_EQ(list.expires, static_cast<std::int64_t>(list.serial) + 30 * 86400);
+  EXPECT_LE(list.serial, static_cast<std::uint64_t>(after));
+  // Thirty days from the signing, which comes after the packing: a second may have passed since the serial.
+  EXPECT_GE(list.expires, static_cast<std::int64_t>(list.serial) + 30 * 86400);
+  EXPECT_LE(list.expires, after + 30 * 86400);
 }
 
 TEST_F(ReleaseSigningTest, OnlyChangedStillListsEveryPackage) {
