@@ -130,7 +130,7 @@ bool CUpdateEngine::ParseManifest(int& changedCount) {
       std::wstring unholdable = InstalledRelativePathProblem(relative);
       if (unholdable.empty()) unholdable = InstalledPathLengthProblem(InstalledPath(record, systemFolder));
       // A system-folder task keeps its place below the installation: its run action starts it there.
-      if (unholdable.empty()) unholdable = InstalledPathLengthProblem(record.localPath);
+      if (unholdable.empty() && record.inSystemFolder) unholdable = InstalledPathLengthProblem(record.localPath);
       if (!unholdable.empty()) {
         taskRefusal = L"the task(" + OutsideText(target) + L") cannot be installed: " + unholdable;
         LMU_LOG(L"cause: %s", taskRefusal.c_str());
