@@ -196,7 +196,7 @@ class WindowsUpdate(WindowsPrefix):
     def update_to_the_end(self, server):
         """A run that succeeds: (the installation less the run program's record, the names fetched)."""
         code, out = self.update(server)
-        self.assertEqual(code, 0, out)
+        self.assertEqual(code, 0, "\n".join([out, *(log_messages(self.log) or ["no log"])]))
         read_started(self.install)
         fetched = sorted(unquote(line.split()[1].rsplit("/", 1)[1]) for line in server.access_log())
         installed = tree(self.install)

@@ -333,19 +333,56 @@ class Server(http.server.ThreadingHTTPServer):
         pass  # refused handshakes and dropped clients are part of the tests
 
 
+def der_element(data, at=0):
+    """(tag, content, end) of the DER element at `at`."""
+    tag, length, at = data[at], data[at + 1], at + 2
+    if length & 0x80:
+        count = length & 0x7F
+        length, at = int.from_bytes(data[at:at + count], "big"), at + count
+    return tag, data[at:at + length], at + length
+
+
+def signature_halves_are_whole(der):
+    """Whether r and s of the P-256 signature that ends a certificate or a
+    revocation list (DER) both take 32 bytes. Wine's crypt32 joins them
+    unpadded and then refuses the signature: about one in 128 would fail the
+    Windows tests now and then, where Windows takes it."""
+    _, body, _ = der_element(der)
+    at = 0
+    while at < len(body):
+        _, content, at = der_element(body, at)
+    _, pair, _ = der_element(content[1:])  # after the bit string's unused-bits byte
+    _, r, end = der_element(pair)
+    _, s, _ = der_element(pair, end)
+    return all(int.from_bytes(half, "big").bit_length() > 248 for half in (r, s))
+
+
 def make_certs(folder, crl_url=None):
     """ca.pem/ca.key, and server.pem/server.key for 127.0.0.1 and localhost.
     With `crl_url` the server's certificate names it as its revocation list,
-    and ca.crl (DER, as served) is the CA's list, revoking nothing."""
+    and ca.crl (DER, as served) is the CA's list, revoking nothing. Each is
+    signed again until its signature suits Wine too."""
     def run(*argv):
         subprocess.run(["openssl", *argv], cwd=folder, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+    def run_until_whole(name, *commands):
+        for _ in range(20):
+            for argv in commands:
+                run(*argv)
+            with open(os.path.join(folder, name), "rb") as f:
+                der = f.read()
+            if name.endswith(".pem"):
+                der = ssl.PEM_cert_to_DER_cert(der.decode("ascii"))
+            if signature_halves_are_whole(der):
+                return
+        raise RuntimeError(f"no signature of {name} with whole halves in 20 tries")
+
     curve = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
-    run("req", "-x509", *curve, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
-        "-subj", "/CN=LMU Test CA",
-        "-addext", "basicConstraints=critical,CA:TRUE",
-        "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    run_until_whole("ca.pem", ["req", "-x509", *curve, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+                               "-subj", "/CN=LMU Test CA",
+                               "-addext", "basicConstraints=critical,CA:TRUE",
+                               "-addext", "keyUsage=critical,keyCertSign,cRLSign"])
     run("req", *curve, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1")
     with open(os.path.join(folder, "server.ext"), "w") as ext:
         # Wine's client matches a host only against DNS names, an address too.
@@ -355,8 +392,8 @@ def make_certs(folder, crl_url=None):
                   "extendedKeyUsage=serverAuth\n")
         if crl_url:
             ext.write(f"crlDistributionPoints=URI:{crl_url}\n")
-    run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-        "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext")
+    run_until_whole("server.pem", ["x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                                   "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"])
     if crl_url:
         with open(os.path.join(folder, "ca.cnf"), "w") as conf:
             conf.write("[ca]\ndefault_ca = test\n[test]\ndatabase = index.txt\ncrlnumber = crlnumber\n"
@@ -364,8 +401,9 @@ def make_certs(folder, crl_url=None):
         open(os.path.join(folder, "index.txt"), "w").close()
         with open(os.path.join(folder, "crlnumber"), "w") as number:
             number.write("01\n")
-        run("ca", "-gencrl", "-config", "ca.cnf", "-keyfile", "ca.key", "-cert", "ca.pem", "-out", "ca.crl.pem")
-        run("crl", "-in", "ca.crl.pem", "-outform", "DER", "-out", "ca.crl")
+        run_until_whole("ca.crl", ["ca", "-gencrl", "-config", "ca.cnf", "-keyfile", "ca.key", "-cert", "ca.pem",
+                                   "-out", "ca.crl.pem"],
+                        ["crl", "-in", "ca.crl.pem", "-outform", "DER", "-out", "ca.crl"])
 
 
 def main():
